@@ -1,0 +1,39 @@
+#pragma once
+// The position record and its text forms.
+#include "board/types.h"
+
+constexpr int HISTORY_SIZE = 512;
+
+struct Board {
+    uint8_t squares[64];
+    Bitboard pieces[8];   // slot 6 absorbs updates for EMPTY, slot 7 unused
+    Bitboard colours[3];  // slot 2 absorbs updates for EMPTY
+    uint64_t hash;
+    uint64_t pawnKingHash;
+    Bitboard kingAttackers;
+    Bitboard castleRooks;
+    Bitboard castleMasks[64];
+    int turn;
+    int epSquare;
+    int halfMoveCounter;
+    int fullMoveCounter;
+    int psqtmat;
+    int historyCount;
+    int chess960;
+    uint64_t history[HISTORY_SIZE];
+};
+
+extern const char* const PieceLabel[2];
+
+// Reads a FEN into board. Returns nullptr on success; on a malformed or
+// illegal position returns a message saying why and leaves board unchanged.
+const char* boardFromFEN(Board* board, const char* fen, int chess960);
+void boardToFEN(const Board* board, char* text);
+void printBoard(const Board* board);
+bool boardHasNonPawnMaterial(const Board* board, int colour);
+void squareToString(int sq, char* text);
+
+inline Bitboard occupiedSquares(const Board* board) { return board->colours[WHITE] | board->colours[BLACK]; }
+inline int kingSquare(const Board* board, int colour) {
+    return __builtin_ctzll(board->pieces[KING] & board->colours[colour]);
+}

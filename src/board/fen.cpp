@@ -1,0 +1,222 @@
+// Reading and writing FEN, and the diagram of the print command.
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bitboards/attacks.h"
+#include "board/board.h"
+#include "board/zobrist.h"
+#include "eval/psqt.h"
+
+const char* const PieceLabel[2] = {"PNBRQK", "pnbrqk"};
+
+static std::vector<std::string> splitFields(const char* text) {
+    std::vector<std::string> fields;
+    std::string current;
+    for (const char* p = text; *p; p++) {
+        if (*p == ' ') {
+            if (!current.empty()) fields.push_back(current), current.clear();
+        } else
+            current += *p;
+    }
+    if (!current.empty()) fields.push_back(current);
+    return fields;
+}
+
+static void placePiece(Board* board, int code, int sq) {
+    board->squares[sq] = uint8_t(code);
+    board->pieces[pieceType(code)] |= bit(sq);
+    board->colours[pieceColour(code)] |= bit(sq);
+    board->psqtmat += PSQT[code][sq];
+    board->hash ^= ZobristKeys[code][sq];
+    if (pieceType(code) == PAWN || pieceType(code) == KING) board->pawnKingHash ^= ZobristKeys[code][sq];
+}
+
+static int pieceCodeOfLetter(char c) {
+    int colour = (c >= 'a' && c <= 'z') ? BLACK : WHITE;
+    const char* found = std::strchr(PieceLabel[colour], c);
+    return found && c ? makePiece(int(found - PieceLabel[colour]), colour) : EMPTY;
+}
+
+// Unknown characters are skipped; each rank must cover exactly eight squares.
+static const char* readPlacement(Board* board, const std::string& placement) {
+    int rank = 7, file = 0;
+    for (char c : placement) {
+        if (c == '/') {
+            if (file != 8) return "a rank of the placement does not cover eight squares";
+            if (--rank < 0) return "the placement has more than eight ranks";
+            file = 0;
+        } else if (c >= '0' && c <= '9') {
+            file += c - '0';
+            if (file > 8) return "a rank of the placement covers more than eight squares";
+        } else {
+            int code = pieceCodeOfLetter(c);
+            if (code == EMPTY) continue;
+            if (file >= 8) return "a rank of the placement covers more than eight squares";
+            placePiece(board, code, square(rank, file++));
+        }
+    }
+    if (rank != 0 || file != 8) return "the placement does not cover the eight ranks";
+    return nullptr;
+}
+
+static Bitboard castleRookForLetter(const Board* board, char c) {
+    Bitboard whiteRooks = board->pieces[ROOK] & board->colours[WHITE] & Ranks[0];
+    Bitboard blackRooks = board->pieces[ROOK] & board->colours[BLACK] & Ranks[7];
+    if (c == 'K') return whiteRooks ? bit(getmsb(whiteRooks)) : 0;
+    if (c == 'Q') return whiteRooks ? bit(getlsb(whiteRooks)) : 0;
+    if (c == 'k') return blackRooks ? bit(getmsb(blackRooks)) : 0;
+    if (c == 'q') return blackRooks ? bit(getlsb(blackRooks)) : 0;
+    if (c >= 'A' && c <= 'H') return bit(square(0, c - 'A'));
+    if (c >= 'a' && c <= 'h') return bit(square(7, c - 'a'));
+    return 0;
+}
+
+// A right stands only for a rook of its colour on the first rank whose
+// king is on that rank too; other letters are dropped.
+static Bitboard validCastleRooks(const Board* board, Bitboard rooks) {
+    Bitboard valid = 0;
+    for (int colour = WHITE; colour <= BLACK; colour++) {
+        Bitboard firstRank = Ranks[colour == WHITE ? 0 : 7];
+        Bitboard own = board->colours[colour];
+        if (board->pieces[KING] & own & firstRank) valid |= rooks & own & board->pieces[ROOK] & firstRank;
+    }
+    return valid;
+}
+
+static void setCastleMasks(Board* board) {
+    for (int sq = 0; sq < 64; sq++) {
+        Bitboard mask = ~0ull;
+        if (testBit(board->castleRooks, sq)) clearBit(&mask, sq);
+        if (board->squares[sq] == makePiece(KING, WHITE)) mask &= ~board->colours[WHITE];
+        if (board->squares[sq] == makePiece(KING, BLACK)) mask &= ~board->colours[BLACK];
+        board->castleMasks[sq] = mask;
+    }
+}
+
+static const char* readEnpass(Board* board, const std::string& field) {
+    board->epSquare = NO_SQUARE;
+    if (field == "-") return nullptr;
+    char expectedRank = board->turn == WHITE ? '6' : '3';
+    if (field.size() != 2 || field[0] < 'a' || field[0] > 'h' || field[1] != expectedRank)
+        return "the en-passant field is not a square of the right rank";
+    board->epSquare = square(field[1] - '1', field[0] - 'a');
+    board->hash ^= ZobristEnpassKeys[fileOf(board->epSquare)];
+    return nullptr;
+}
+
+static const char* checkMaterial(const Board* board) {
+    for (int colour = WHITE; colour <= BLACK; colour++)
+        if (popcount(board->pieces[KING] & board->colours[colour]) != 1)
+            return "the position does not have exactly one king per side";
+    if (board->pieces[PAWN] & (Ranks[0] | Ranks[7])) return "a pawn stands on the first or last rank";
+    return nullptr;
+}
+
+const char* boardFromFEN(Board* board, const char* fen, int chess960) {
+    std::vector<std::string> fields = splitFields(fen);
+    if (fields.size() < 4) return "the FEN has fewer than four fields";
+
+    Board b;
+    std::memset(&b, 0, sizeof b);
+    std::memset(b.squares, EMPTY, sizeof b.squares);
+
+    if (const char* error = readPlacement(&b, fields[0])) return error;
+    if (const char* error = checkMaterial(&b)) return error;
+
+    b.turn = fields[1][0] == 'w' ? WHITE : BLACK;
+    if (b.turn == BLACK) b.hash ^= ZobristTurnKey;
+
+    for (char c : fields[2]) b.castleRooks ^= castleRookForLetter(&b, c);
+    b.castleRooks = validCastleRooks(&b, b.castleRooks);
+    setCastleMasks(&b);
+    for (Bitboard rooks = b.castleRooks; rooks;) b.hash ^= ZobristCastleKeys[poplsb(&rooks)];
+
+    if (const char* error = readEnpass(&b, fields[3])) return error;
+
+    b.halfMoveCounter = fields.size() > 4 ? std::max(0, std::atoi(fields[4].c_str())) : 0;
+    b.fullMoveCounter = fields.size() > 5 ? std::atoi(fields[5].c_str()) : 1;
+    b.historyCount = 0;
+
+    b.turn = !b.turn;
+    bool waitingSideInCheck = attackersToKingSquare(&b) != 0;
+    b.turn = !b.turn;
+    if (waitingSideInCheck) return "the side not to move is in check";
+
+    b.kingAttackers = attackersToKingSquare(&b);
+    b.chess960 = chess960 || (b.castleRooks & 0x7EFFFFFFFFFFFF7Eull);
+    *board = b;
+    return nullptr;
+}
+
+void squareToString(int sq, char* text) {
+    if (sq == NO_SQUARE)
+        std::strcpy(text, "-");
+    else
+        text[0] = char('a' + fileOf(sq)), text[1] = char('1' + rankOf(sq)), text[2] = '\0';
+}
+
+static char* writeCastleRights(const Board* board, char* out) {
+    for (int colour = WHITE; colour <= BLACK; colour++)
+        for (Bitboard rooks = board->castleRooks & board->colours[colour]; rooks;) {
+            int file = fileOf(popmsb(&rooks));
+            char base = colour == WHITE ? 'A' : 'a';
+            if (board->chess960) *out++ = char(base + file);
+            else if (file == 7) *out++ = colour == WHITE ? 'K' : 'k';
+            else if (file == 0) *out++ = colour == WHITE ? 'Q' : 'q';
+        }
+    if (!board->castleRooks) *out++ = '-';
+    return out;
+}
+
+void boardToFEN(const Board* board, char* text) {
+    char* out = text;
+    for (int rank = 7; rank >= 0; rank--) {
+        int emptyRun = 0;
+        for (int file = 0; file < 8; file++) {
+            int code = board->squares[square(rank, file)];
+            if (code == EMPTY) {
+                emptyRun++;
+                continue;
+            }
+            if (emptyRun) *out++ = char('0' + emptyRun), emptyRun = 0;
+            *out++ = PieceLabel[pieceColour(code)][pieceType(code)];
+        }
+        if (emptyRun) *out++ = char('0' + emptyRun);
+        if (rank) *out++ = '/';
+    }
+    *out++ = ' ';
+    *out++ = board->turn == WHITE ? 'w' : 'b';
+    *out++ = ' ';
+    out = writeCastleRights(board, out);
+    char ep[3];
+    squareToString(board->epSquare, ep);
+    std::sprintf(out, " %s %d %d", ep, board->halfMoveCounter, board->fullMoveCounter);
+}
+
+void printBoard(const Board* board) {
+    static const char* Separator = "\n     |----|----|----|----|----|----|----|----|";
+    for (int rank = 7; rank >= 0; rank--) {
+        std::printf("%s\n", Separator);
+        std::printf("   %d ", rank + 1);
+        for (int file = 0; file < 8; file++) {
+            int code = board->squares[square(rank, file)];
+            if (code == EMPTY) std::printf("|    ");
+            else if (pieceColour(code) == WHITE) std::printf("| *%c ", PieceLabel[WHITE][pieceType(code)]);
+            else std::printf("|  %c ", PieceLabel[BLACK][pieceType(code)]);
+        }
+        std::printf("|");
+    }
+    std::printf("%s", Separator);
+    std::printf("\n        A    B    C    D    E    F    G    H\n");
+    char fen[128];
+    boardToFEN(board, fen);
+    std::printf("\n%s\n\n", fen);
+}
+
+bool boardHasNonPawnMaterial(const Board* board, int colour) {
+    return (board->colours[colour] & ~(board->pieces[KING] | board->pieces[PAWN])) != 0;
+}

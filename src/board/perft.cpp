@@ -1,0 +1,20 @@
+#include "board/perft.h"
+
+#include "board/makemove.h"
+#include "movegen/movegen.h"
+
+uint64_t perft(Board* board, int depth) {
+    if (depth == 0) return 1;
+    Move moves[MOVE_LIST_SIZE];
+    int size = genAllNoisyMoves(board, moves);
+    size += genAllQuietMoves(board, moves + size);
+
+    uint64_t found = 0;
+    UndoInfo undo;
+    for (int i = size - 1; i >= 0; i--) {
+        applyMove(board, moves[i], &undo);
+        if (moveWasLegal(board)) found += depth == 1 ? 1 : perft(board, depth - 1);
+        revertMove(board, moves[i], &undo);
+    }
+    return found;
+}

@@ -1,0 +1,20 @@
+#include "uci/input.h"
+
+#include <cstdio>
+#include <cstring>
+
+InputStatus getInput(char* line) {
+    if (!std::fgets(line, INPUT_BUFFER_SIZE, stdin)) return InputStatus::End;
+    char* newline = std::strchr(line, '\n');
+    if (!newline && !std::feof(stdin)) {
+        int c = std::getchar();
+        if (c != '\n' && c != EOF) {
+            while ((c = std::getchar()) != EOF && c != '\n') {}
+            line[0] = '\0';
+            return InputStatus::TooLong;
+        }
+    }
+    if (newline) *newline = '\0';
+    if (char* cr = std::strchr(line, '\r')) *cr = '\0';
+    return InputStatus::Line;
+}

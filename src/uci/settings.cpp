@@ -1,0 +1,12 @@
+#include "uci/settings.h"
+
+int MoveOverhead = 100;
+int ContemptDrawPenalty = 0;
+int ContemptComplexity = 0;
+int TB_PROBE_DEPTH = 0;
+int ANALYSISMODE = 0;
+
+std::atomic<int> IS_PONDERING{0};
+std::atomic<int> ABORT_SIGNAL{0};
+
+std::binary_semaphore READYLOCK{1};

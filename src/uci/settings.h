@@ -1,0 +1,17 @@
+#pragma once
+// Process-wide option values and the flags shared with the search threads.
+#include <atomic>
+#include <semaphore>
+
+extern int MoveOverhead;
+extern int ContemptDrawPenalty;
+extern int ContemptComplexity;
+extern int TB_PROBE_DEPTH;
+extern int ANALYSISMODE;
+
+extern std::atomic<int> IS_PONDERING;
+extern std::atomic<int> ABORT_SIGNAL;
+
+// Taken by one thread and released by another (the go thread), so a
+// semaphore rather than a mutex.
+extern std::binary_semaphore READYLOCK;

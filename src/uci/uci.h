@@ -1,0 +1,19 @@
+#pragma once
+// The UCI dialogue: state owned by the main thread and the command handlers.
+#include "board/board.h"
+
+struct UciState {
+    Board board;
+    int multiPV;
+    int chess960;
+};
+
+void initEngine();
+void initUciState(UciState* state);
+void uciLoop(UciState* state);
+
+// Handlers, exposed for the tests. Each prints its own answer.
+void uciSetOption(const char* line, UciState* state);
+void uciPosition(const char* line, UciState* state);
+void uciPerft(const char* line, const UciState* state);
+void printUciIdentification();

@@ -1,0 +1,48 @@
+// Perft along every reference line, to the depths that stay quick.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "board/perft.h"
+#include "test_support.h"
+
+struct PerftLine {
+    std::string fen;
+    std::vector<uint64_t> counts;  // counts[d - 1] for depth d
+};
+
+static std::vector<PerftLine> readPerftFile() {
+    std::ifstream in(std::string(TESSARYN_TEST_DATA_DIR) + "/perft.epd");
+    std::vector<PerftLine> lines;
+    std::string text;
+    while (std::getline(in, text)) {
+        std::stringstream parts(text);
+        PerftLine line;
+        std::string field;
+        std::getline(parts, line.fen, ';');
+        while (std::getline(parts, field, ';')) line.counts.push_back(std::stoull(field.substr(field.find(' ') + 1)));
+        if (!line.counts.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(Perft, ReferenceLinesToShallowDepth) {
+    std::vector<PerftLine> lines = readPerftFile();
+    ASSERT_GE(lines.size(), 20u);
+    for (const PerftLine& line : lines) {
+        Board board = boardFrom(line.fen);
+        for (size_t depth = 1; depth <= line.counts.size() && line.counts[depth - 1] <= 200000; depth++)
+            EXPECT_EQ(perft(&board, int(depth)), line.counts[depth - 1]) << line.fen << " depth " << depth;
+        EXPECT_EQ(fenOf(board), fenOf(boardFrom(line.fen))) << "perft must leave the board as it found it";
+    }
+}
+
+TEST(Perft, MatedAndStalematedPositionsHaveNoLeaves) {
+    for (const char* fen : {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+                            "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+        Board board = boardFrom(fen);
+        EXPECT_EQ(perft(&board, 1), 0u) << fen;
+        EXPECT_EQ(perft(&board, 3), 0u) << fen;
+    }
+}
