@@ -1,0 +1,59 @@
+#pragma once
+// The record each search thread works on, and its principal variation.
+#include <atomic>
+
+#include "board/makemove.h"
+#include "eval/evalcache.h"
+#include "search/limits.h"
+
+struct TimeManager;
+
+struct PrincipalVariation {
+    Move line[MAX_PLY];
+    int length;
+};
+
+// Offset of the per-height stacks, so that heights -4 to -1 can be read.
+constexpr int STACK_OFFSET = 4;
+constexpr int STACK_SIZE = MAX_PLY + STACK_OFFSET;
+
+struct SearchThread {
+    Board board;
+    PrincipalVariation pv;
+    SearchLimits* limits;
+    TimeManager* tm;
+
+    int multiPV;
+    int values[MOVE_LIST_SIZE];
+    Move bestMoves[MOVE_LIST_SIZE];
+    Move ponderMoves[MOVE_LIST_SIZE];
+
+    PackedScore contempt;
+    int depth, seldepth, height;
+
+    // Written only by the owning thread (relaxed load and store, no locked
+    // increment); thread 0 reads them for its reports.
+    std::atomic<uint64_t> nodes;
+    std::atomic<uint64_t> tbhits;
+
+    int* evalStack;
+    Move* moveStack;
+    int* pieceStack;
+    int evalStackStorage[STACK_SIZE];
+    Move moveStackStorage[STACK_SIZE];
+    int pieceStackStorage[STACK_SIZE];
+    UndoInfo undoStack[MAX_PLY];
+
+    EvalCacheEntry evalCache[EVAL_CACHE_SIZE];
+    PawnKingEntry pawnKingCache[PAWN_KING_CACHE_SIZE];
+
+    Move killers[MAX_PLY + 1][2];
+    Move cmtable[2][6][64];
+    int16_t butterfly[2][64][64];
+    int16_t chistory[6][64][5];
+    int16_t continuation[2][6][64][6][64];
+
+    int index;
+    int nthreads;
+    SearchThread* threads;
+};
