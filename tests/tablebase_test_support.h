@@ -1,0 +1,28 @@
+#pragma once
+// Helpers of the tablebase tests: the shipped tables, positions and
+// temporary directories of table files.
+#include <string>
+#include <vector>
+
+#include "tablebases/tbtypes.h"
+
+std::string syzygyDir();
+bool syzygyAvailable();
+// Loads the directory list quietly (the summary line is swallowed).
+void loadTablebases(const std::string& paths);
+// The shipped signatures, for example "KRPvKR".
+std::vector<std::string> shippedTables();
+TbPosition tbPositionFrom(const std::string& fen);
+
+// A fresh directory under the system's temporary directory, removed with its files.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    void copyIn(const std::string& source, const std::string& name) const;
+};
+
+// Moves of pos that are legal.
+std::vector<TbMove> legalTbMoves(const TbPosition& pos);
