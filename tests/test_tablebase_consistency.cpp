@@ -1,0 +1,152 @@
+// Random positions of every shipped material: WDL and DTZ must agree with
+// a one-ply search over the children's own probes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "bitboards/bits.h"
+#include "tablebase_test_support.h"
+#include "tablebases/tbmovegen.h"
+#include "tablebases/tbprobe.h"
+
+namespace {
+
+// A random legal placement of the table's men, as a FEN.
+std::string randomPosition(const std::string& table, std::mt19937& random) {
+    for (;;) {
+        char squares[64];
+        std::fill(squares, squares + 64, '.');
+        bool white = true, placed = true;
+        for (char letter : table) {
+            if (letter == 'v') {
+                white = false;
+                continue;
+            }
+            int sq;
+            do sq = int(random() % 64);
+            while (squares[sq] != '.');
+            if (letter == 'P' && (sq < 8 || sq >= 56)) placed = false;
+            squares[sq] = white ? letter : char(letter - 'A' + 'a');
+        }
+        if (!placed) continue;
+        std::string fen;
+        for (int rank = 7; rank >= 0; rank--) {
+            int empty = 0;
+            for (int file = 0; file < 8; file++) {
+                char c = squares[8 * rank + file];
+                if (c == '.') empty++;
+                else {
+                    if (empty) fen += char('0' + empty);
+                    empty = 0;
+                    fen += c;
+                }
+            }
+            if (empty) fen += char('0' + empty);
+            if (rank) fen += '/';
+        }
+        fen += random() % 2 ? " w - - 0 1" : " b - - 0 1";
+        // The side that just moved may not be in check.
+        TbPosition pos = {};
+        for (int sq = 0; sq < 64; sq++) {
+            char c = squares[sq];
+            if (c == '.') continue;
+            (c >= 'a' ? pos.black : pos.white) |= bit(sq);
+            uint64_t* kind[6] = {&pos.kings, &pos.queens, &pos.rooks, &pos.bishops, &pos.knights, &pos.pawns};
+            *kind[std::string("kqrbnp").find(char(c | 32))] |= bit(sq);
+        }
+        pos.whiteToMove = fen.find(" w ") == std::string::npos;
+        if (!brontel_is_check(&pos)) return fen;
+    }
+}
+
+struct Child {
+    int wdl;  // from the child's side to move
+    bool zeroing;
+    TbPosition pos;
+};
+
+void checkPosition(const std::string& fen) {
+    SCOPED_TRACE(fen);
+    TbPosition pos = tbPositionFrom(fen);
+    int success;
+    int wdl = probe_wdl(&pos, &success);
+    ASSERT_NE(success, 0);
+    int dtz = probe_dtz(&pos, &success);
+    ASSERT_NE(success, 0);
+
+    std::vector<Child> children;
+    for (TbMove move : legalTbMoves(pos)) {
+        Child child;
+        brontel_do_move(&child.pos, &pos, move);
+        child.wdl = probe_wdl(&child.pos, &success);
+        ASSERT_NE(success, 0);
+        child.zeroing = child.pos.rule50 == 0;
+        children.push_back(child);
+    }
+    auto any = [&](auto test) { return std::any_of(children.begin(), children.end(), test); };
+    auto all = [&](auto test) { return std::all_of(children.begin(), children.end(), test); };
+
+    if (children.empty()) {
+        EXPECT_EQ(wdl, brontel_is_check(&pos) ? -2 : 0);
+        return;
+    }
+    EXPECT_EQ(dtz == 0, wdl == 0);
+    EXPECT_EQ(dtz > 0, wdl > 0) << dtz;
+    int distance = std::abs(dtz);
+    EXPECT_EQ(distance > 100, wdl == 1 || wdl == -1) << dtz;
+
+    switch (wdl) {
+    case 2:
+        EXPECT_TRUE(any([](const Child& c) { return c.wdl == -2; }));
+        break;
+    case 1:
+        EXPECT_TRUE(any([](const Child& c) { return c.wdl < 0; }));
+        break;
+    case 0:
+        EXPECT_TRUE(all([](const Child& c) { return c.wdl >= 0; }));
+        EXPECT_TRUE(any([](const Child& c) { return c.wdl == 0; }));
+        break;
+    case -1:
+        EXPECT_TRUE(all([](const Child& c) { return c.wdl > 0; }));
+        break;
+    case -2:
+        EXPECT_TRUE(all([](const Child& c) { return c.wdl == 2; }));
+        break;
+    }
+
+    // Along the best move the distance drops by one ply (a zeroing move or a
+    // mate counts as distance 0 after it); tables that count in moves may
+    // round each value down by one.
+    auto distanceAfter = [&](const Child& c) {
+        return c.zeroing || tbIsMate(&c.pos) ? 0 : std::abs(probe_dtz(&c.pos, &success));
+    };
+    if (wdl == 2) {
+        int best = 1000;
+        for (const Child& c : children)
+            if (c.wdl == -2) best = std::min(best, distanceAfter(c));
+        EXPECT_GE(distance - best, 0);
+        EXPECT_LE(distance - best, 2);
+    }
+    if (wdl == -2) {
+        int longest = 0;
+        for (const Child& c : children) longest = std::max(longest, distanceAfter(c));
+        EXPECT_GE(distance - longest, 0);
+        EXPECT_LE(distance - longest, 2);
+    }
+}
+
+TEST(TablebaseConsistency, ProbesAgreeWithOnePlySearch) {
+    if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+    loadTablebases(syzygyDir());
+    std::mt19937 random(20261222);
+    std::vector<std::string> tables = shippedTables();
+    ASSERT_FALSE(tables.empty());
+    for (const std::string& table : tables)
+        for (int i = 0; i < 96; i++) {
+            checkPosition(randomPosition(table, random));
+            if (HasFatalFailure()) return;
+        }
+}
+
+}  // namespace
