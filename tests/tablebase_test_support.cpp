@@ -50,7 +50,10 @@ TempDir::~TempDir() {
 
 void TempDir::copyIn(const std::string& source, const std::string& name) const {
     fs::copy_file(source, path + "/" + name, fs::copy_options::overwrite_existing);
+    fs::permissions(path + "/" + name, fs::perms::owner_read | fs::perms::owner_write);
 }
+
+std::string TempDir::file(const std::string& name) const { return path + "/" + name; }
 
 std::vector<TbMove> legalTbMoves(const TbPosition& pos) {
     TbMove moves[TB_MOVE_LIST];

@@ -21,7 +21,9 @@ struct TempDir {
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+    // Copies a file in under name, writable so that tests can damage it.
     void copyIn(const std::string& source, const std::string& name) const;
+    std::string file(const std::string& name) const;
 };
 
 // Moves of pos that are legal.
