@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "tablebase_test_support.h"
 #include "tablebases/tbheader.h"
@@ -23,14 +22,17 @@ struct LongestWin {
 
 std::vector<LongestWin> longestWins() {
     std::vector<LongestWin> wins;
-    const std::regex line("Longest (cursed )?win for (white|black): ([0-9]+) ply; (.*)");
+    // Lines such as "Longest cursed win for white: 132 ply; 8/8/8/1B6/8/8/8/1KBk2n1 b - -".
     for (const std::string& table : shippedTables()) {
         std::ifstream in(syzygyDir() + "/stats/" + table + ".txt");
         std::string text;
-        std::smatch match;
-        while (std::getline(in, text))
-            if (std::regex_match(text, match, line))
-                wins.push_back({table, match[2] == "white", match[1].matched, std::stoi(match[3]), match[4].str() + " 0 1"});
+        while (std::getline(in, text)) {
+            if (text.rfind("Longest ", 0) != 0) continue;
+            size_t colon = text.find(": "), ply = text.find(" ply; ");
+            if (colon == std::string::npos || ply == std::string::npos) continue;
+            bool cursed = text.find("cursed") < colon, white = text.find("white") < colon;
+            wins.push_back({table, white, cursed, std::stoi(text.substr(colon + 2)), text.substr(ply + 6) + " 0 1"});
+        }
     }
     return wins;
 }
