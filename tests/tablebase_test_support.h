@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the tablebase tests: the shipped tables, positions and
 // temporary directories of table files.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct TempDir {
     void copyIn(const std::string& source, const std::string& name) const;
     std::string file(const std::string& name) const;
 };
+
+// A random legal placement of the table's men (pawns off the back ranks,
+// the side that just moved not in check), as a FEN.
+std::string randomPosition(const std::string& table, std::mt19937& random);
 
 // Moves of pos that are legal.
 std::vector<TbMove> legalTbMoves(const TbPosition& pos);

@@ -12,54 +12,6 @@
 
 namespace {
 
-// A random legal placement of the table's men, as a FEN.
-std::string randomPosition(const std::string& table, std::mt19937& random) {
-    for (;;) {
-        char squares[64];
-        std::fill(squares, squares + 64, '.');
-        bool white = true, placed = true;
-        for (char letter : table) {
-            if (letter == 'v') {
-                white = false;
-                continue;
-            }
-            int sq;
-            do sq = int(random() % 64);
-            while (squares[sq] != '.');
-            if (letter == 'P' && (sq < 8 || sq >= 56)) placed = false;
-            squares[sq] = white ? letter : char(letter - 'A' + 'a');
-        }
-        if (!placed) continue;
-        std::string fen;
-        for (int rank = 7; rank >= 0; rank--) {
-            int empty = 0;
-            for (int file = 0; file < 8; file++) {
-                char c = squares[8 * rank + file];
-                if (c == '.') empty++;
-                else {
-                    if (empty) fen += char('0' + empty);
-                    empty = 0;
-                    fen += c;
-                }
-            }
-            if (empty) fen += char('0' + empty);
-            if (rank) fen += '/';
-        }
-        fen += random() % 2 ? " w - - 0 1" : " b - - 0 1";
-        // The side that just moved may not be in check.
-        TbPosition pos = {};
-        for (int sq = 0; sq < 64; sq++) {
-            char c = squares[sq];
-            if (c == '.') continue;
-            (c >= 'a' ? pos.black : pos.white) |= bit(sq);
-            uint64_t* kind[6] = {&pos.kings, &pos.queens, &pos.rooks, &pos.bishops, &pos.knights, &pos.pawns};
-            *kind[std::string("kqrbnp").find(char(c | 32))] |= bit(sq);
-        }
-        pos.whiteToMove = fen.find(" w ") == std::string::npos;
-        if (!brontel_is_check(&pos)) return fen;
-    }
-}
-
 struct Child {
     int wdl;  // from the child's side to move
     bool zeroing;
