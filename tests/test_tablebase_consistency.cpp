@@ -8,6 +8,7 @@
 #include "bitboards/bits.h"
 #include "tablebase_test_support.h"
 #include "tablebases/tbmovegen.h"
+#include "tablebases/tablebases.h"
 #include "tablebases/tbprobe.h"
 
 namespace {
@@ -18,9 +19,7 @@ struct Child {
     TbPosition pos;
 };
 
-void checkPosition(const std::string& fen) {
-    SCOPED_TRACE(fen);
-    TbPosition pos = tbPositionFrom(fen);
+void checkPosition(const TbPosition& pos) {
     int success;
     int wdl = probe_wdl(&pos, &success);
     ASSERT_NE(success, 0);
@@ -96,9 +95,50 @@ TEST(TablebaseConsistency, ProbesAgreeWithOnePlySearch) {
     ASSERT_FALSE(tables.empty());
     for (const std::string& table : tables)
         for (int i = 0; i < 96; i++) {
-            checkPosition(randomPosition(table, random));
+            std::string fen = randomPosition(table, random);
+            SCOPED_TRACE(fen);
+            TbPosition pos = tbPositionFrom(fen);
+            checkPosition(pos);
             if (HasFatalFailure()) return;
         }
+}
+
+// En-passant positions are not stored in the tables; the probes must
+// resolve them through the capture.
+TEST(TablebaseConsistency, EnPassantPositionsAgreeWithOnePlySearch) {
+    if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+    loadTablebases(syzygyDir());
+    std::mt19937 random(4242);
+    int enPassantPositions = 0;
+    for (int round = 0; round < 300; round++) {
+        // A pawn on its second rank beside whose double-push square an enemy pawn waits.
+        int file = int(random() % 8), side = file == 0 ? 1 : file == 7 ? -1 : (random() % 2 ? 1 : -1);
+        bool white = random() % 2;
+        int from = white ? 8 + file : 48 + file, enemy = white ? 24 + file + side : 32 + file + side;
+        int kings[2];
+        for (int& king : kings) {
+            do king = int(random() % 64);
+            while (king == from || king == enemy || king == (white ? from + 8 : from - 8) || king == (white ? from + 16 : from - 16)
+                   || (&king == &kings[1] && (king == kings[0] || (std::abs(king % 8 - kings[0] % 8) <= 1 && std::abs(king / 8 - kings[0] / 8) <= 1))));
+        }
+        std::string squares(64, '1');
+        squares[from] = white ? 'P' : 'p';
+        squares[enemy] = white ? 'p' : 'P';
+        squares[kings[0]] = 'K';
+        squares[kings[1]] = 'k';
+        std::string fen;
+        for (int rank = 7; rank >= 0; rank--) fen += squares.substr(8 * rank, 8) + (rank ? "/" : "");
+        fen += white ? " w - - 0 1" : " b - - 0 1";
+        Board board;
+        if (boardFromFEN(&board, fen.c_str(), 0) != nullptr) continue;
+        TbPosition pos = tbPositionFromBoard(&board, 0), next;
+        if (!brontel_do_move(&next, &pos, tbMakeMove(from, white ? from + 16 : from - 16, 0)) || !next.ep) continue;
+        SCOPED_TRACE(fen + " then the double push");
+        checkPosition(next);
+        enPassantPositions++;
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(enPassantPositions, 100);
 }
 
 }  // namespace
