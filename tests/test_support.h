@@ -2,9 +2,13 @@
 // Shared fixture helpers: the start-up tables are built once per process.
 #include <string>
 
+#include "bitboards/bits.h"
 #include "board/board.h"
 
 void initEngineOnce();
 Board boardFrom(const std::string& fen, int chess960 = 0);
 std::string fenOf(const Board& board);
 std::string readFile(const std::string& path);
+
+// Square of a name such as "e4".
+inline int sq(const char* name) { return square(name[1] - '1', name[0] - 'a'); }

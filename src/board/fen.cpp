@@ -63,28 +63,20 @@ static const char* readPlacement(Board* board, const std::string& placement) {
     return nullptr;
 }
 
+// K and Q name the outermost rook on the king's side of the first rank;
+// file letters name a square. Letters with no such rook name nothing.
 static Bitboard castleRookForLetter(const Board* board, char c) {
-    Bitboard whiteRooks = board->pieces[ROOK] & board->colours[WHITE] & Ranks[0];
-    Bitboard blackRooks = board->pieces[ROOK] & board->colours[BLACK] & Ranks[7];
-    if (c == 'K') return whiteRooks ? bit(getmsb(whiteRooks)) : 0;
-    if (c == 'Q') return whiteRooks ? bit(getlsb(whiteRooks)) : 0;
-    if (c == 'k') return blackRooks ? bit(getmsb(blackRooks)) : 0;
-    if (c == 'q') return blackRooks ? bit(getlsb(blackRooks)) : 0;
-    if (c >= 'A' && c <= 'H') return bit(square(0, c - 'A'));
-    if (c >= 'a' && c <= 'h') return bit(square(7, c - 'a'));
+    const int colour = (c >= 'a' && c <= 'z') ? BLACK : WHITE;
+    const Bitboard firstRank = Ranks[colour == WHITE ? 0 : 7];
+    const Bitboard rooks = board->pieces[ROOK] & board->colours[colour] & firstRank;
+    const Bitboard king = board->pieces[KING] & board->colours[colour] & firstRank;
+    if (!king) return 0;
+    const Bitboard kingSide = ~(2 * king - 1), queenSide = king - 1;
+    if (c == 'K' || c == 'k') return rooks & kingSide ? bit(getmsb(rooks & kingSide)) : 0;
+    if (c == 'Q' || c == 'q') return rooks & queenSide ? bit(getlsb(rooks & queenSide)) : 0;
+    if (c >= 'A' && c <= 'H') return rooks & bit(square(0, c - 'A'));
+    if (c >= 'a' && c <= 'h') return rooks & bit(square(7, c - 'a'));
     return 0;
-}
-
-// A right stands only for a rook of its colour on the first rank whose
-// king is on that rank too; other letters are dropped.
-static Bitboard validCastleRooks(const Board* board, Bitboard rooks) {
-    Bitboard valid = 0;
-    for (int colour = WHITE; colour <= BLACK; colour++) {
-        Bitboard firstRank = Ranks[colour == WHITE ? 0 : 7];
-        Bitboard own = board->colours[colour];
-        if (board->pieces[KING] & own & firstRank) valid |= rooks & own & board->pieces[ROOK] & firstRank;
-    }
-    return valid;
 }
 
 static void setCastleMasks(Board* board) {
@@ -131,7 +123,6 @@ const char* boardFromFEN(Board* board, const char* fen, int chess960) {
     if (b.turn == BLACK) b.hash ^= ZobristTurnKey;
 
     for (char c : fields[2]) b.castleRooks ^= castleRookForLetter(&b, c);
-    b.castleRooks = validCastleRooks(&b, b.castleRooks);
     setCastleMasks(&b);
     for (Bitboard rooks = b.castleRooks; rooks;) b.hash ^= ZobristCastleKeys[poplsb(&rooks)];
 

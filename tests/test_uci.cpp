@@ -1,0 +1,118 @@
+// Command handlers of the UCI dialogue: option echoes, positions, perft.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "uci/settings.h"
+#include "uci/uci.h"
+
+namespace {
+
+class Uci : public ::testing::Test {
+protected:
+    UciState state;
+    void SetUp() override {
+        initEngineOnce();
+        initUciState(&state);
+    }
+    std::string setOption(const char* line) {
+        ::testing::internal::CaptureStdout();
+        uciSetOption(line, &state);
+        std::fflush(stdout);
+        return ::testing::internal::GetCapturedStdout();
+    }
+    std::string position(const char* line) {
+        ::testing::internal::CaptureStdout();
+        uciPosition(line, &state);
+        std::fflush(stdout);
+        return ::testing::internal::GetCapturedStdout();
+    }
+};
+
+}  // namespace
+
+TEST_F(Uci, OptionEchoesShowTheValueInUse) {
+    struct Case {
+        const char* line;
+        const char* echo;
+    } cases[] = {
+        {"setoption name Hash value 100", "info string set Hash to 64MB\n"},
+        {"setoption name Hash value 1", "info string set Hash to 2MB\n"},
+        {"setoption name Hash value -5", "info string set Hash to 2MB\n"},
+        {"setoption name Threads value 0", "info string set Threads to 1\n"},
+        {"setoption name MultiPV value 500", "info string set MultiPV to 256\n"},
+        {"setoption name MultiPV value 3", "info string set MultiPV to 3\n"},
+        {"setoption name ContemptDrawPenalty value -1000", "info string set ContemptDrawPenalty to -300\n"},
+        {"setoption name ContemptComplexity value 17", "info string set ContemptComplexity to 17\n"},
+        {"setoption name MoveOverhead value 99999999999999999999", "info string set MoveOverhead to 10000\n"},
+        {"setoption name MoveOverhead value abc", "info string set MoveOverhead to 0\n"},
+        {"setoption name SyzygyProbeDepth value 200", "info string set SyzygyProbeDepth to 127\n"},
+        {"setoption name AnalysisMode value true", "info string set AnalysisMode to true\n"},
+        {"setoption name AnalysisMode value yes", ""},
+        {"setoption name Ponder value true", ""},
+        {"setoption name UCI_Chess960 value true", "info string set UCI_Chess960 to true\n"},
+        {"setoption name NoSuchOption value 3", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(setOption(c.line), c.echo) << c.line;
+    EXPECT_EQ(state.multiPV, 3);
+    EXPECT_EQ(ANALYSISMODE, 1);
+    EXPECT_EQ(state.chess960, 1);
+    setOption("setoption name AnalysisMode value false");
+    setOption("setoption name MoveOverhead value 100");
+    setOption("setoption name ContemptDrawPenalty value 0");
+    setOption("setoption name ContemptComplexity value 0");
+    setOption("setoption name SyzygyProbeDepth value 0");
+}
+
+TEST_F(Uci, PositionMoveListsSkipUnknownMoves) {
+    position("position startpos moves e2e4 e7e5 e9e9 g1f3");
+    EXPECT_EQ(fenOf(state.board), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
+
+    position("position fen 8/8/8/8/8/8/8/K6k w - - 0 1 moves a1b2");
+    EXPECT_EQ(state.board.squares[sq("b2")], makePiece(KING, WHITE));
+    EXPECT_EQ(state.board.turn, BLACK);
+
+    position("position startpos moves e2e4");
+    position("position moves e7e5");
+    EXPECT_EQ(fenOf(state.board), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+}
+
+TEST_F(Uci, PositionHistoryIsDroppedAtIrreversibleMoves) {
+    position("position startpos moves e2e4 e7e5 g1f3 b8c6 f3g1 c6b8");
+    EXPECT_EQ(state.board.historyCount, 4);
+    position("position startpos moves e2e4 e7e5 g1f3 b8c6 f3g1 c6b8 d2d4");
+    EXPECT_EQ(state.board.historyCount, 0);
+}
+
+TEST_F(Uci, LongReversibleGamesNeverOverflowTheHistory) {
+    std::string line = "position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1 moves";
+    for (int i = 0; i < 400; i++) line += " a1a2 e8d8 a2a1 d8e8";
+    position(line.c_str());
+    EXPECT_LE(state.board.historyCount, HISTORY_SIZE - MAX_PLY);
+    EXPECT_EQ(state.board.halfMoveCounter, 1600);
+}
+
+TEST_F(Uci, InvalidPositionsKeepTheBoardAndSayWhy) {
+    position("position startpos moves e2e4");
+    std::string before = fenOf(state.board);
+    for (const char* line : {"position fen 8/8/8/8 w - - 0 1 moves a1a2", "position fen",
+                             "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
+                             "position fen 4k3/8/8/8/8/8/8/4K2r b - - 0 1"}) {
+        std::string output = position(line);
+        EXPECT_EQ(output.rfind("info string ", 0), 0u) << line;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << line;
+        EXPECT_EQ(fenOf(state.board), before) << line;
+    }
+    EXPECT_EQ(position("position startpos"), "");
+}
+
+TEST_F(Uci, PerftCommand) {
+    struct Case {
+        const char* line;
+        const char* output;
+    } cases[] = {{"perft 0", "1\n"}, {"perft 1", "20\n"}, {"perft 3", "8902\n"}, {"perft -4", "1\n"}, {"perft", "1\n"}};
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStdout();
+        uciPerft(c.line, &state);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output) << c.line;
+    }
+}
