@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -69,7 +70,7 @@ bool initTTWith(uint64_t megabytes, TTAllocator allocate) {
         return false;
     }
     // Not even the smallest table fits at start-up: nothing can work.
-    std::fprintf(stderr, "cannot allocate a %d MB transposition table\n", 1 << (MIN_BUCKET_BITS + 5 - 20));
+    std::fprintf(stderr, "cannot allocate a %d MB transposition table\n", int((sizeof(TTBucket) << MIN_BUCKET_BITS) >> 20));
     std::exit(1);
 }
 
@@ -93,7 +94,12 @@ void clearTT() {
     std::vector<std::thread> clearers;
     for (uint64_t i = 0; i < workers; i++) {
         const uint64_t begin = i * share, end = i + 1 == workers ? bytes : begin + share;
-        clearers.emplace_back([=] { std::memset(start + begin, 0, end - begin); });
+        // Without a thread to spare, this one clears the share itself.
+        try {
+            clearers.emplace_back([=] { std::memset(start + begin, 0, end - begin); });
+        } catch (const std::system_error&) {
+            std::memset(start + begin, 0, end - begin);
+        }
     }
     for (auto& clearer : clearers) clearer.join();
 }
