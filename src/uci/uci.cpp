@@ -1,12 +1,15 @@
 #include "uci/uci.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "bitboards/attacks.h"
 #include "bitboards/masks.h"
 #include "board/perft.h"
 #include "board/zobrist.h"
 #include "eval/psqt.h"
+#include "search/threadpool.h"
+#include "tt/transposition.h"
 #include "uci/input.h"
 #include "uci/settings.h"
 #include "uci/text.h"
@@ -16,9 +19,15 @@ void initEngine() {
     initMasks();
     initEval();
     initZobrist();
+    initTT(16);
 }
 
 void initUciState(UciState* state) {
+    state->threads = createThreadPool(1);
+    if (!state->threads) {
+        std::fprintf(stderr, "cannot allocate a search thread\n");
+        std::exit(1);
+    }
     boardFromFEN(&state->board, StartPosition, 0);
     state->multiPV = 1;
     state->chess960 = 0;
@@ -51,6 +60,8 @@ static bool uciCommand(const char* line, UciState* state) {
         READYLOCK.release();
     } else if (strEquals(line, "ucinewgame")) {
         READYLOCK.acquire();
+        resetThreadPool(state->threads);
+        clearTT();
         READYLOCK.release();
     } else if (strStartsWith(line, "setoption")) {
         READYLOCK.acquire();
