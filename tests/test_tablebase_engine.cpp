@@ -91,6 +91,23 @@ TEST_F(TablebaseEngine, InSearchProbeRules) {
     }
 }
 
+TEST(TablebaseScore, CodesBecomeBoundedTablebaseScores) {
+    struct Case {
+        unsigned code;
+        int height;
+        int value;
+        Bound bound;
+    };
+    const Case cases[] = {{TB_WIN, 3, TBWIN - 3, BOUND_LOWER},    {TB_LOSS, 5, 5 - TBWIN, BOUND_UPPER},
+                          {TB_CURSED_WIN, 2, 0, BOUND_EXACT},     {TB_BLESSED_LOSS, 2, 0, BOUND_EXACT},
+                          {TB_DRAW, 7, 0, BOUND_EXACT}};
+    for (const Case& c : cases) {
+        TablebaseScore score = tablebaseScore(c.code, c.height);
+        EXPECT_EQ(score.value, c.value) << c.code;
+        EXPECT_EQ(score.bound, c.bound) << c.code;
+    }
+}
+
 // Applies an engine move and returns the position's WDL from the mover's side.
 int wdlAfter(const Board& root, Move move) {
     Board board = root;

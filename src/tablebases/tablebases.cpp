@@ -54,6 +54,12 @@ unsigned tablebasesProbeWDL(const Board* board, int depth) {
     return tb_probe_wdl(&pos);
 }
 
+TablebaseScore tablebaseScore(unsigned code, int height) {
+    if (code == TB_LOSS) return {height - TBWIN, BOUND_UPPER};
+    if (code == TB_WIN) return {TBWIN - height, BOUND_LOWER};
+    return {0, BOUND_EXACT};
+}
+
 static Move engineMove(const Board* board, unsigned result) {
     int from = int(tbResultFrom(result)), to = int(tbResultTo(result));
     if (tbResultEnPassant(result)) return makeMove(from, board->epSquare, ENPASS_MOVE);
