@@ -1,6 +1,7 @@
 // Damaged, truncated and hostile table files: reported, withdrawn, never
 // read out of bounds (the sanitizer build checks the last part).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,28 @@ TEST_F(DamagedTables, FileDeletedAfterRegistrationFailsSilently) {
     TbPosition pos = tbPositionFrom("8/8/8/8/8/2k5/8/R3K3 w - - 0 1");
     Output output = captured([&] { EXPECT_EQ(tb_probe_wdl(&pos), TB_RESULT_FAILED); });
     EXPECT_EQ(output.err, "");
+}
+
+// A file that cannot be mapped (here a directory in its place) is
+// reported and withdrawn; the engine goes on.
+TEST_F(DamagedTables, UnmappableFileIsReportedAndWithdrawn) {
+    copyTable("KRvK");
+    load();
+    fs::remove(dir.file("KRvK.rtbw"));
+    fs::create_directory(dir.file("KRvK.rtbw"));
+    TbPosition pos = tbPositionFrom("8/8/8/8/8/2k5/8/R3K3 w - - 0 1");
+    Output output = captured([&] { EXPECT_EQ(tb_probe_wdl(&pos), TB_RESULT_FAILED); });
+    EXPECT_EQ(output.err.rfind("mmap() failed, error = ", 0), 0u) << output.err;
+    EXPECT_NE(output.err.find(".\nCould not map KRvK.rtbw into memory.\n"), std::string::npos) << output.err;
+    output = captured([&] { EXPECT_EQ(tb_probe_wdl(&pos), TB_RESULT_FAILED); });
+    EXPECT_EQ(output.err, "");
+}
+
+TEST_F(DamagedTables, FifoInPlaceOfATableDoesNotBlock) {
+    ASSERT_EQ(mkfifo(dir.file("KRvK.rtbw").c_str(), 0600), 0);
+    Output output = load();
+    EXPECT_EQ(output.err, "Incomplete tablebase file KRvK..rtbw\n");
+    EXPECT_EQ(numWdl, 0);
 }
 
 // Random damage anywhere in the file: every probe either fails or gives a

@@ -194,8 +194,10 @@ static TbDecoder* setup_pairs(Cursor* cur, uint64_t positions, int kind, uint8_t
     uint64_t blocks = uint64_t(d->realBlocks) + b[3];
     d->maxCodeLength = b[8];
     d->minCodeLength = b[9];
-    if (d->indexBits == 0 || d->indexBits > 40 || d->blockSizeLog2 < 3 || d->blockSizeLog2 > 24 || blocks > 0xFFFFFFFFull
-        || d->minCodeLength == 0 || d->minCodeLength > d->maxCodeLength || d->maxCodeLength > 32)
+    // Only what keeps shifts and sizes defined is enforced; reads are
+    // checked against the file's end when decoding.
+    if (d->indexBits == 0 || d->indexBits > 63 || d->blockSizeLog2 > 32 || blocks > 0xFFFFFFFFull
+        || d->minCodeLength == 0 || d->minCodeLength > d->maxCodeLength || d->maxCodeLength > 63)
         return fail();
     d->blocks = uint32_t(blocks);
     int h = d->maxCodeLength - d->minCodeLength + 1;

@@ -162,7 +162,8 @@ static DecodeResult decompress(const TbDecoder* d, uint64_t idx, const uint8_t**
         bits += l;
         if (bits >= 32) {
             bits -= 32;
-            if (d->fileEnd - ptr < 4) return DECODE_FAILED;
+            // Sound codes are short enough for one refill per symbol.
+            if (bits >= 32 || d->fileEnd - ptr < 4) return DECODE_FAILED;
             code |= uint64_t(readBE32(ptr)) << bits;
             ptr += 4;
         }

@@ -47,6 +47,7 @@ static void splitDirectoryList(const char* path) {
         std::exit(1);
     }
     std::memcpy(pathString, path, length + 1);
+    // ":" separates as well, as in the directory lists of other engines.
     numPaths = 0;
     for (size_t i = 0; i < length; i++) {
         if (pathString[i] == ';' || pathString[i] == ':') pathString[i] = '\0';
@@ -59,7 +60,8 @@ static void splitDirectoryList(const char* path) {
 static int open_tb(const char* name, const char* suffix) {
     for (int i = 0; i < numPaths; i++) {
         std::string file = std::string(paths[i]) + "/" + name + suffix;
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking so that a stray FIFO of that name cannot stall the engine.
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd >= 0) return fd;
     }
     return -1;
@@ -95,13 +97,13 @@ TbEntry* tbLookup(uint64_t key) { return findSlot(key)->entry.load(std::memory_o
 
 static void init_tb(const char* name) {
     if (probeFilePresence(name, tbSuffix[TB_WDL]) != 1) return;
+    // Letters count for white until the "v", then for black (codes + 8).
     uint8_t counts[16] = {};
     int colourOffset = 0;
     for (const char* c = name; *c; c++) {
         if (*c == 'v') colourOffset = 8;
-        const char* letter = std::strchr(brontel_piece_to_char, *c);
-        if (letter && *c != ' ' && letter - brontel_piece_to_char <= TB_WKING)
-            counts[(letter - brontel_piece_to_char) + colourOffset]++;
+        for (int code = TB_WPAWN; code <= TB_WKING; code++)
+            if (*c == brontel_piece_to_char[code]) counts[code + colourOffset]++;
     }
     uint64_t key, mirrored;
     brontel_calc_key_from_pcs(counts, &key, &mirrored);

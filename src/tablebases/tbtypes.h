@@ -65,7 +65,7 @@ struct TbDecoder {
     uint8_t minCodeLength;
     uint8_t maxCodeLength;
     uint8_t constantValue[2];
-    uint64_t codeBase[32];
+    uint64_t codeBase[64];  // one per code length from minCodeLength on
 };
 
 // How a position becomes an index into one sub-table.
