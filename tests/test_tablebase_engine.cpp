@@ -7,6 +7,7 @@
 
 #include "board/makemove.h"
 #include "movegen/movegen.h"
+#include "search/threadpool.h"
 #include "tablebase_test_support.h"
 #include "tablebases/tablebases.h"
 #include "tablebases/tbmovegen.h"
@@ -36,6 +37,7 @@ protected:
         std::string line = "setoption name SyzygyPath value " + value;
         testing::internal::CaptureStdout();
         uciSetOption(line.c_str(), &state);
+        freeThreadPool(state.threads);
         return testing::internal::GetCapturedStdout();
     }
     SearchLimits limits;

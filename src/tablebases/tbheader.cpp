@@ -231,6 +231,24 @@ static TbDecoder* setup_pairs(Cursor* cur, uint64_t positions, int kind, uint8_t
     return d;
 }
 
+// The four value maps of one DTZ sub-table: a count, then that many byte
+// values, or with flag 16 the same in 16-bit words. index is where a map's
+// first value sits, in bytes or words from mapBase.
+static bool readDtzMaps(Cursor* cur, uint8_t flags, const uint8_t* mapBase, TbDtzMaps* maps) {
+    bool wide = flags & 16;
+    if (wide && !cur->alignTo(2)) return false;
+    for (int i = 0; i < 4; i++) {
+        if (!cur->fits(wide ? 2 : 1)) return false;
+        size_t offset = size_t(cur->here() - mapBase);
+        size_t index = wide ? offset / 2 + 1 : offset + 1;
+        if (index > 0xFFFF) return false;
+        maps->index[i] = uint16_t(index);
+        maps->count[i] = wide ? readU16(cur->here()) : *cur->here();
+        if (!cur->skip(wide ? 2 + 2 * size_t(maps->count[i]) : 1 + size_t(maps->count[i]))) return false;
+    }
+    return true;
+}
+
 void freeTableDecoders(TbEntry* entry, int kind) {
     for (int t = 0; t < subTableCount(entry); t++)
         for (int side = 0; side < (kind == TB_WDL ? 2 : 1); side++) {
@@ -243,7 +261,7 @@ void freeTableDecoders(TbEntry* entry, int kind) {
 }
 
 static bool readHeaders(TbEntry* entry, int kind, const uint8_t* data, size_t size) {
-    if (size < 16 || size % 64 != 16 || readU32(data) != tbMagic[kind] || size < 6) return false;
+    if (size % 64 != 16 || readU32(data) != tbMagic[kind]) return false;
     int num = subTableCount(entry);
     bool split = kind == TB_WDL && (data[4] & 1);
     int sides = split ? 2 : 1;
@@ -276,28 +294,7 @@ static bool readHeaders(TbEntry* entry, int kind, const uint8_t* data, size_t si
         for (int t = 0; t < num; t++) {
             uint8_t flags = tbDtzFlags(entry, t);
             TbDtzMaps maps = {};
-            if (flags & 2) {
-                if (!(flags & 16)) {
-                    for (int i = 0; i < 4; i++) {
-                        if (!cur.fits(1)) return false;
-                        size_t offset = size_t(cur.here() - mapBase) + 1;
-                        if (offset > 0xFFFF) return false;
-                        maps.index[i] = uint16_t(offset);
-                        maps.count[i] = *cur.here();
-                        if (!cur.skip(1 + size_t(maps.count[i]))) return false;
-                    }
-                } else {
-                    if (!cur.alignTo(2)) return false;
-                    for (int i = 0; i < 4; i++) {
-                        if (!cur.fits(2)) return false;
-                        size_t words = size_t(cur.here() - mapBase) / 2 + 1;
-                        if (words > 0xFFFF) return false;
-                        maps.index[i] = uint16_t(words);
-                        maps.count[i] = readU16(cur.here());
-                        if (!cur.skip(2 + 2 * size_t(maps.count[i]))) return false;
-                    }
-                }
-            }
+            if ((flags & 2) && !readDtzMaps(&cur, flags, mapBase, &maps)) return false;
             setDtzHeaderFields(entry, t, flags, mapBase, &maps);
         }
         if (!cur.alignTo(2)) return false;
