@@ -61,7 +61,7 @@ TEST_F(TablebaseEngine, SecondPathReleasesTheFirstSet) {
     TempDir dir;
     dir.copyIn(syzygyDir() + "/KQvK.rtbw", "KQvK.rtbw");
     EXPECT_EQ(setPath(dir.path).rfind("info string Found 1 WDL, 0 DTM and 0 DTZ tablebase files. Largest 3-men\n", 0), 0u);
-    EXPECT_EQ(tablebasesProbeWDL(&rook, 0), TB_CODE_FAILED);
+    EXPECT_EQ(tablebasesProbeWDL(&rook, 0), TB_RESULT_FAILED);
     Board queen = boardFrom("8/8/8/8/8/2k5/Q7/4K3 b - - 0 1");
     EXPECT_EQ(tablebasesProbeWDL(&queen, 0), TB_LOSS);
 }
@@ -77,13 +77,13 @@ TEST_F(TablebaseEngine, InSearchProbeRules) {
     const Case cases[] = {
         {"8/8/8/8/8/2k5/8/R3K3 w - - 0 1", 0, 0, TB_WIN},
         {"8/8/8/8/8/2k5/8/R3K3 b - - 0 1", -3, 0, TB_LOSS},
-        {"8/8/8/8/8/2k5/8/R3K3 w - - 5 9", 10, 0, TB_CODE_FAILED},    // half-move counter not zero
-        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", 10, 0, TB_CODE_FAILED},     // castling rights
+        {"8/8/8/8/8/2k5/8/R3K3 w - - 5 9", 10, 0, TB_RESULT_FAILED},    // half-move counter not zero
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", 10, 0, TB_RESULT_FAILED},     // castling rights
         {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 10, 0, TB_WIN},
-        {"8/5r2/3R4/8/8/6k1/1P6/3K4 b - - 0 1", 4, 10, TB_CODE_FAILED},  // five men below the probe depth
+        {"8/5r2/3R4/8/8/6k1/1P6/3K4 b - - 0 1", 4, 10, TB_RESULT_FAILED},  // five men below the probe depth
         {"8/5r2/3R4/8/8/6k1/1P6/3K4 b - - 0 1", 10, 10, TB_LOSS},
         {"8/8/8/2k5/8/8/4R3/4K1r1 w - - 0 1", 1, 10, TB_DRAW},        // fewer men: any depth
-        {"8/8/8/1qk5/8/8/1P2R3/4KQ2 w - - 0 1", 20, 0, TB_CODE_FAILED},  // six men, no table
+        {"8/8/8/1qk5/8/8/1P2R3/4KQ2 w - - 0 1", 20, 0, TB_RESULT_FAILED},  // six men, no table
         {"8/8/8/2k5/8/8/8/4K3 b - - 0 1", 0, 0, TB_DRAW},
     };
     for (const Case& c : cases) {

@@ -48,8 +48,8 @@ static int cardinality(const Board* board) { return popcount(board->colours[WHIT
 
 unsigned tablebasesProbeWDL(const Board* board, int depth) {
     int men = cardinality(board);
-    if (board->castleRooks || board->halfMoveCounter != 0 || men > TB_LARGEST) return TB_CODE_FAILED;
-    if ((depth < 0 ? 0 : depth) < TB_PROBE_DEPTH && men >= TB_LARGEST) return TB_CODE_FAILED;
+    if (board->castleRooks || board->halfMoveCounter != 0 || men > TB_LARGEST) return TB_RESULT_FAILED;
+    if ((depth < 0 ? 0 : depth) < TB_PROBE_DEPTH && men >= TB_LARGEST) return TB_RESULT_FAILED;
     TbPosition pos = tbPositionFromBoard(board, 0);
     return tb_probe_wdl(&pos);
 }

@@ -3,14 +3,13 @@
 // and the root DTZ probe.
 #include "board/board.h"
 #include "search/limits.h"
+#include "tablebases/tbprobe.h"
 #include "tablebases/tbtypes.h"
 #include "tt/transposition.h"
 
 // Largest number of men covered by loaded tables; 0 means tablebases are off.
 extern int TB_LARGEST;
 
-constexpr unsigned TB_CODE_FAILED = 0xFFFFFFFFu;
-constexpr unsigned TB_LOSS = 0, TB_BLESSED_LOSS = 1, TB_DRAW = 2, TB_CURSED_WIN = 3, TB_WIN = 4;
 
 // Releases any loaded set and loads the directories in value (unless it is
 // empty or "<empty>"), printing the "info string Found ..." summary.
@@ -19,7 +18,7 @@ void tablebasesSetPath(const char* value);
 TbPosition tbPositionFromBoard(const Board* board, int rule50);
 
 // In-search probe at a node of the given depth: WDL code 0..4, or
-// TB_CODE_FAILED when the node may not be probed or no table answers.
+// TB_RESULT_FAILED when the node may not be probed or no table answers.
 unsigned tablebasesProbeWDL(const Board* board, int depth);
 
 // Search value and bound of a WDL code at height: a loss is an upper bound

@@ -117,11 +117,10 @@ unsigned tb_probe_wdl(const TbPosition* pos) {
     return success == 0 ? TB_RESULT_FAILED : unsigned(v + 2);
 }
 
-constexpr unsigned TB_CODE_LOSS = 0, TB_CODE_BLESSED_LOSS = 1, TB_CODE_DRAW = 2, TB_CODE_CURSED_WIN = 3, TB_CODE_WIN = 4;
 constexpr int ILLEGAL_SCORE = 0x7FFF;
 
-static unsigned winCode(int distance, int rule50) { return distance + rule50 <= 100 ? TB_CODE_WIN : TB_CODE_CURSED_WIN; }
-static unsigned lossCode(int distance, int rule50) { return distance + rule50 > 100 ? TB_CODE_BLESSED_LOSS : TB_CODE_LOSS; }
+static unsigned winCode(int distance, int rule50) { return distance + rule50 <= 100 ? TB_WIN : TB_CURSED_WIN; }
+static unsigned lossCode(int distance, int rule50) { return distance + rule50 > 100 ? TB_BLESSED_LOSS : TB_LOSS; }
 
 static unsigned moveBits(const TbPosition* pos, TbMove move) {
     return unsigned(tbMoveTo(move)) << 4 | unsigned(tbMoveFrom(move)) << 10 | unsigned(tbMovePromotion(move)) << 16
@@ -166,7 +165,7 @@ unsigned tb_probe_root(const TbPosition* pos, unsigned* results) {
                 distance = unsigned(e + 1);
             } else {
                 v = 0;
-                code = TB_CODE_DRAW;
+                code = TB_DRAW;
                 distance = 0;
                 drawingMoves++;
             }
@@ -176,7 +175,7 @@ unsigned tb_probe_root(const TbPosition* pos, unsigned* results) {
             v = WdlToDtz[2 - w];
             if (v < 0) code = lossCode(-v, r), distance = unsigned(-v);
             else if (v > 0) code = winCode(v, r), distance = unsigned(v);
-            else code = TB_CODE_DRAW, distance = 0, drawingMoves++;
+            else code = TB_DRAW, distance = 0, drawingMoves++;
         }
         scores[i] = v;
         results[written++] = code | moveBits(pos, moves[i]) | distance << 20;
@@ -201,6 +200,6 @@ unsigned tb_probe_root(const TbPosition* pos, unsigned* results) {
     unsigned code, distance = unsigned(dtz < 0 ? -dtz : dtz);
     if (dtz > 0) code = winCode(dtz, r);
     else if (dtz < 0) code = lossCode(-dtz, r);
-    else code = TB_CODE_DRAW;
+    else code = TB_DRAW;
     return code | moveBits(pos, moves[chosen]) | distance << 20;
 }

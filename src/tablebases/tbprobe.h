@@ -4,6 +4,8 @@
 #include "tablebases/tbtypes.h"
 
 constexpr unsigned TB_RESULT_FAILED = 0xFFFFFFFFu;
+// WDL codes: the WDL value (side to move's view) plus 2.
+constexpr unsigned TB_LOSS = 0, TB_BLESSED_LOSS = 1, TB_DRAW = 2, TB_CURSED_WIN = 3, TB_WIN = 4;
 
 // Root result words: WDL code, destination, origin, promotion, en passant, DTZ.
 constexpr unsigned tbResultWdl(unsigned r) { return r & 0xF; }

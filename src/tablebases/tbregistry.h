@@ -6,7 +6,6 @@
 constexpr int TB_PIECE_ENTRIES = 650;
 constexpr int TB_PAWN_ENTRIES = 861;
 constexpr int TB_HASH_SLOTS = 4096;
-constexpr int TB_MAX_MEN = 6;
 
 extern const char* const tbSuffix[3];
 

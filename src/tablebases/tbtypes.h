@@ -38,13 +38,6 @@ constexpr int TB_MOVE_LIST = 256;
 
 enum TbKind { TB_WDL = 0, TB_DTM = 1, TB_DTZ = 2 };
 
-// WDL values from the side to move's view.
-constexpr int TB_VALUE_LOSS = -2;
-constexpr int TB_VALUE_BLESSED_LOSS = -1;
-constexpr int TB_VALUE_DRAW = 0;
-constexpr int TB_VALUE_CURSED_WIN = 1;
-constexpr int TB_VALUE_WIN = 2;
-
 // How an index becomes a value: a canonical prefix code over symbols that
 // expand pairwise into runs of values. Everything points into the mapped file.
 struct TbDecoder {
@@ -119,6 +112,5 @@ struct TbPawnEntry : TbEntry {
 constexpr int TB_WPAWN = 1;
 constexpr int TB_WKING = 6;
 constexpr int TB_BPAWN = 9;
-constexpr int TB_BKING = 14;
 
 extern const char brontel_piece_to_char[];
