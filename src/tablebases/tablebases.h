@@ -10,7 +10,6 @@
 // Largest number of men covered by loaded tables; 0 means tablebases are off.
 extern int TB_LARGEST;
 
-
 // Releases any loaded set and loads the directories in value (unless it is
 // empty or "<empty>"), printing the "info string Found ..." summary.
 void tablebasesSetPath(const char* value);
