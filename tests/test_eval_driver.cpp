@@ -110,7 +110,7 @@ TEST(EvalDriver, PawnKingEntryHoldsTermsNetworkAndSafety) {
         ASSERT_NE(entry, nullptr) << fen;
         EvalInfo ei = evalInfoAfterPawns(board);
         EvalTrace trace;
-        evaluateBoardTraced(&board, 0, &trace);
+        evaluateBoardUncached(&board, 0, &trace);
         EXPECT_EQ(entry->key, board.pawnKingHash);
         EXPECT_EQ(entry->passers, ei.passers) << fen;
         EXPECT_EQ(entry->safetyWhite, ei.shelterSafety[WHITE]) << fen;
@@ -141,7 +141,7 @@ TEST(EvalDriver, BlendByPhaseAndScale) {
         Board board = boardFrom(c.fen);
         EXPECT_EQ(gamePhase(&board), c.phase) << c.fen;
         EvalTrace trace;
-        evaluateBoardTraced(&board, 0, &trace);
+        evaluateBoardUncached(&board, 0, &trace);
         PackedScore v = 0;
         for (PackedScore t : trace.total) v += t;
         int p = (c.phase * 256 + 12) / 24;
@@ -158,8 +158,8 @@ TEST(EvalDriver, ContemptIsAddedFromWhitesView) {
     initEngineOnce();
     Board board = boardFrom("4k3/pppp4/8/8/8/8/4PPPP/4K3 w - - 0 1");  // phase 24: endgame half only
     EvalTrace base, shifted;
-    evaluateBoardTraced(&board, 0, &base);
-    evaluateBoardTraced(&board, S(0, 40), &shifted);
+    evaluateBoardUncached(&board, 0, &base);
+    evaluateBoardUncached(&board, S(0, 40), &shifted);
     EXPECT_EQ(shifted.total[TERM_CONTEMPT], S(0, 40));
     EXPECT_NE(shifted.whiteView, base.whiteView);
     auto thread = makeEvalThread();
@@ -182,8 +182,8 @@ TEST(EvalDriver, ColourFlipSymmetry) {
                 std::string current = fenOf(board);
                 Board flipped = boardFrom(flipFen(current));
                 EvalTrace trace, flippedTrace;
-                evaluateBoardTraced(&board, 0, &trace);
-                evaluateBoardTraced(&flipped, 0, &flippedTrace);
+                evaluateBoardUncached(&board, 0, &trace);
+                evaluateBoardUncached(&flipped, 0, &flippedTrace);
                 ASSERT_EQ(trace.sideToMove, flippedTrace.sideToMove) << current;
                 for (int t = 0; t < TERM_COUNT; t++) {
                     ASSERT_EQ(halves(trace.total[t]), halves(-flippedTrace.total[t])) << current << " " << EvalTermNames[t];

@@ -114,9 +114,10 @@ int evaluateBoard(SearchThread* thread, const Board* board) {
     return fromSideToMove(board, eval);
 }
 
-int evaluateBoardTraced(const Board* board, PackedScore contempt, EvalTrace* trace) {
-    *trace = EvalTrace{};
+int evaluateBoardUncached(const Board* board, PackedScore contempt, EvalTrace* trace) {
+    if (trace) *trace = EvalTrace{};
     PawnKingEntry unused;
-    trace->sideToMove = fromSideToMove(board, evaluateWhiteView(board, contempt, nullptr, &unused, trace));
-    return trace->sideToMove;
+    int value = fromSideToMove(board, evaluateWhiteView(board, contempt, nullptr, &unused, trace));
+    if (trace) trace->sideToMove = value;
+    return value;
 }

@@ -14,9 +14,9 @@ constexpr int Tempo = 20;
 // For the side to move, tempo included. Uses and fills the thread's caches.
 int evaluateBoard(SearchThread* thread, const Board* board);
 
-// The same evaluation without any cache, recording every term in trace.
-// Returns the side-to-move value, as evaluateBoard would.
-int evaluateBoardTraced(const Board* board, PackedScore contempt, EvalTrace* trace);
+// The same evaluation without any cache; records every term in trace unless
+// it is null. Returns the side-to-move value, as evaluateBoard would.
+int evaluateBoardUncached(const Board* board, PackedScore contempt, EvalTrace* trace);
 
 // 24 with only kings and pawns left, 0 with all pieces (negative with promotions).
 int gamePhase(const Board* board);

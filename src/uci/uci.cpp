@@ -52,7 +52,7 @@ void uciEval(const UciState* state) {
     PackedScore contempt = S(ContemptDrawPenalty + ContemptComplexity, ContemptDrawPenalty);
     if (state->board.turn == BLACK) contempt = -contempt;
     EvalTrace trace;
-    evaluateBoardTraced(&state->board, contempt, &trace);
+    evaluateBoardUncached(&state->board, contempt, &trace);
     printEvalTrace(&trace);
     std::fflush(stdout);
 }
