@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -192,8 +191,10 @@ TEST(EvalNetworks, TornCacheEntryIsAMiss) {
     }
 }
 
+namespace {
+
 // A FEN with the given pieces, White to move.
-std::string fenOf(const std::map<int, char>& pieces) {
+std::string fenWith(const std::map<int, char>& pieces) {
     std::string fen;
     for (int rank = 7; rank >= 0; rank--) {
         int empty = 0;
@@ -213,6 +214,8 @@ std::string fenOf(const std::map<int, char>& pieces) {
     return fen + " w - - 0 1";
 }
 
+}  // namespace
+
 TEST(EvalNetworks, ConcurrentProbesReturnTheirOwnAccumulators) {
     SyntheticNetworks networks({}, egSample());
     // Rook endgames with one pawn each; keep those whose pawn-king hashes
@@ -222,7 +225,7 @@ TEST(EvalNetworks, ConcurrentProbesReturnTheirOwnAccumulators) {
     for (int white = 8; white < 56; white++)
         for (int black = 8; black < 56; black++) {
             if (white == black || white == 51 || white == 53) continue;  // d7, f7 would check e8
-            Board board = boardFrom(fenOf({{4, 'K'}, {60, 'k'}, {0, 'R'}, {63, 'r'}, {white, 'P'}, {black, 'p'}}));
+            Board board = boardFrom(fenWith({{4, 'K'}, {60, 'k'}, {0, 'R'}, {63, 'r'}, {white, 'P'}, {black, 'p'}}));
             bySlot[board.pawnKingHash & (NN_CACHE_SIZE - 1)].push_back(board);
         }
     std::vector<Board> boards;
