@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the evaluation tests: a zero-filled thread record, term-level
+// Helpers for the evaluation tests: a thread record, term-level
 // evaluation steps, colour-flipped FENs and synthetic network weights.
 #include <memory>
 #include <sstream>
@@ -12,20 +12,20 @@
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "eval/pknetwork.h"
-#include "search/thread.h"
+#include "search/threadpool.h"
 #include "test_support.h"
 
 // Packed scores compared and printed as (mg, eg).
 inline std::pair<int, int> halves(PackedScore s) { return {midgameOf(s), endgameOf(s)}; }
 
-inline std::unique_ptr<SearchThread> makeEvalThread() {
-    auto thread = std::make_unique<SearchThread>();
-    thread->evalStack = thread->evalStackStorage + STACK_OFFSET;
-    thread->moveStack = thread->moveStackStorage + STACK_OFFSET;
-    thread->pieceStack = thread->pieceStackStorage + STACK_OFFSET;
-    thread->nthreads = 1;
-    thread->threads = thread.get();
-    return thread;
+struct ThreadPoolDeleter {
+    void operator()(SearchThread* threads) const { freeThreadPool(threads); }
+};
+
+// A pool of one zero-filled record, as the engine creates it.
+inline std::unique_ptr<SearchThread, ThreadPoolDeleter> makeEvalThread() {
+    initEngineOnce();
+    return std::unique_ptr<SearchThread, ThreadPoolDeleter>(createThreadPool(1));
 }
 
 // The evaluation's state after the pawn-king terms.

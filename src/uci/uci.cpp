@@ -1,6 +1,7 @@
 #include "uci/uci.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "bitboards/attacks.h"
 #include "bitboards/masks.h"
@@ -10,6 +11,8 @@
 #include "eval/evaluate.h"
 #include "eval/pknetwork.h"
 #include "eval/psqt.h"
+#include "search/threadpool.h"
+#include "tt/transposition.h"
 #include "uci/input.h"
 #include "uci/settings.h"
 #include "uci/text.h"
@@ -19,11 +22,17 @@ void initEngine() {
     initMasks();
     initEval();
     initZobrist();
+    initTT(16);
     initPKNetwork(&PKNN);
     initEndgameNNs();
 }
 
 void initUciState(UciState* state) {
+    state->threads = createThreadPool(1);
+    if (!state->threads) {
+        std::fprintf(stderr, "cannot allocate a search thread\n");
+        std::exit(1);
+    }
     boardFromFEN(&state->board, StartPosition, 0);
     state->multiPV = 1;
     state->chess960 = 0;
@@ -68,6 +77,8 @@ static bool uciCommand(const char* line, UciState* state) {
         READYLOCK.release();
     } else if (strEquals(line, "ucinewgame")) {
         READYLOCK.acquire();
+        resetThreadPool(state->threads);
+        clearTT();
         READYLOCK.release();
     } else if (strStartsWith(line, "setoption")) {
         READYLOCK.acquire();
