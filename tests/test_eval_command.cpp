@@ -51,8 +51,7 @@ TEST(EvalCommand, RowsAddUpToTheEvaluation) {
     ContemptDrawPenalty = 7;
     ContemptComplexity = 5;
     for (const char* fen : fens) {
-        UciState state;
-        initUciState(&state);
+        UciState state{};  // the command needs only the board
         state.board = boardFrom(fen);
         std::istringstream out(runEval(&state));
         std::string line;
