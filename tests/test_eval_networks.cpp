@@ -252,3 +252,14 @@ TEST(EvalNetworks, ConcurrentProbesReturnTheirOwnAccumulators) {
     for (auto& t : threads) t.join();
     for (bool b : ok) EXPECT_TRUE(b);
 }
+
+TEST(EvalNetworks, UncachedEvaluationLeavesTheSharedCacheAlone) {
+    SyntheticNetworks networks({}, egSample());
+    Board board = boardFrom("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1");
+    const NNCacheEntry& entry = NNCaches[board.pawnKingHash & (NN_CACHE_SIZE - 1)];
+    uint64_t keyBefore = entry.key.load();
+    EXPECT_EQ(endgameOf(evaluateEndgames(&board, false)), -13);
+    EXPECT_EQ(entry.key.load(), keyBefore);
+    EXPECT_EQ(endgameOf(evaluateEndgames(&board)), -13);
+    EXPECT_NE(entry.key.load(), keyBefore);
+}

@@ -53,19 +53,33 @@ static void addInput(float* neurons, const EndgameNetwork* network, int input) {
     for (int j = 0; j < EG_HIDDEN; j++) neurons[j] += network->hiddenWeights[input][j];
 }
 
-void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN]) {
+// Reads the entry's sums into neurons; false when they belong to another
+// position or were torn by a concurrent store.
+static bool probeNNCache(const NNCacheEntry* entry, uint64_t key, float neurons[EG_HIDDEN]) {
+    uint32_t bits[EG_HIDDEN];
+    for (int j = 0; j < EG_HIDDEN; j++) bits[j] = entry->accumulator[j].load(std::memory_order_relaxed);
+    if ((entry->key.load(std::memory_order_relaxed) ^ accumulatorChecksum(bits)) != key) return false;
+    for (int j = 0; j < EG_HIDDEN; j++) neurons[j] = std::bit_cast<float>(bits[j]);
+    return true;
+}
+
+// The sums first, the key last.
+static void storeNNCache(NNCacheEntry* entry, uint64_t key, const float neurons[EG_HIDDEN]) {
+    uint32_t bits[EG_HIDDEN];
+    for (int j = 0; j < EG_HIDDEN; j++) {
+        bits[j] = std::bit_cast<uint32_t>(neurons[j]);
+        entry->accumulator[j].store(bits[j], std::memory_order_relaxed);
+    }
+    entry->key.store(key ^ accumulatorChecksum(bits), std::memory_order_relaxed);
+}
+
+void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN], bool useCache) {
     const EndgameNetwork* network = &EGNetworks[0];
     const Bitboard white = board->colours[WHITE];
     const uint64_t key = board->pawnKingHash;
     NNCacheEntry* entry = &NNCaches[key & (NN_CACHE_SIZE - 1)];
 
-    uint32_t bits[EG_HIDDEN];
-    for (int j = 0; j < EG_HIDDEN; j++) bits[j] = entry->accumulator[j].load(std::memory_order_relaxed);
-    uint64_t stored = entry->key.load(std::memory_order_relaxed);
-
-    if ((stored ^ accumulatorChecksum(bits)) == key) {
-        for (int j = 0; j < EG_HIDDEN; j++) neurons[j] = std::bit_cast<float>(bits[j]);
-    } else {
+    if (!useCache || !probeNNCache(entry, key, neurons)) {
         for (int j = 0; j < EG_HIDDEN; j++) neurons[j] = network->hiddenBiases[j];
         for (Bitboard b = board->pieces[KING]; b;) {
             int sq = poplsb(&b);
@@ -75,11 +89,7 @@ void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN]) {
             int sq = poplsb(&b);
             addInput(neurons, network, testBit(white, sq) ? sq - 8 : 40 + sq);
         }
-        for (int j = 0; j < EG_HIDDEN; j++) {
-            bits[j] = std::bit_cast<uint32_t>(neurons[j]);
-            entry->accumulator[j].store(bits[j], std::memory_order_relaxed);
-        }
-        entry->key.store(key ^ accumulatorChecksum(bits), std::memory_order_relaxed);
+        if (useCache) storeNNCache(entry, key, neurons);
     }
 
     // Rooks are never cached: positions sharing pawns and kings share the entry.
@@ -89,10 +99,10 @@ void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN]) {
     }
 }
 
-PackedScore evaluateEndgames(const Board* board) {
+PackedScore evaluateEndgames(const Board* board, bool useCache) {
     const EndgameNetwork* network = &EGNetworks[0];
     float neurons[EG_HIDDEN];
-    computeEndgameNeurons(board, neurons);
+    computeEndgameNeurons(board, neurons, useCache);
 
     float out = network->outputBias;
     for (int j = 0; j < EG_HIDDEN; j++)

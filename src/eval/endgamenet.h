@@ -40,5 +40,6 @@ void clearEndgameNNCache();
 
 // True when the only pieces besides kings and pawns are rooks, and there is one.
 bool endgameNetworkApplies(const Board* board);
-void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN]);
-PackedScore evaluateEndgames(const Board* board);
+// useCache false neither reads nor writes the shared cache.
+void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN], bool useCache = true);
+PackedScore evaluateEndgames(const Board* board, bool useCache = true);

@@ -35,9 +35,10 @@ static inline PackedScore single(PackedScore value, EvalTrace* trace, EvalTerm r
 
 // The blended evaluation from White's view, before the tempo bonus. With
 // pawnKingHit the pawn and king-pawn work is taken from the cache; without
-// it, it is computed and written to pawnKingMiss for storing.
+// it, it is computed and written to pawnKingMiss for storing. useNetworkCache
+// lets the endgame network use its shared accumulator cache.
 static int evaluateWhiteView(const Board* board, PackedScore contempt, const PawnKingEntry* pawnKingHit,
-                             PawnKingEntry* pawnKingMiss, EvalTrace* trace) {
+                             PawnKingEntry* pawnKingMiss, bool useNetworkCache, EvalTrace* trace) {
     EvalInfo ei;
     initEvalInfo(&ei, board, pawnKingHit);
 
@@ -72,7 +73,8 @@ static int evaluateWhiteView(const Board* board, PackedScore contempt, const Paw
     eval += single(board->psqtmat, trace, TERM_MATERIAL);
     eval += single(contempt, trace, TERM_CONTEMPT);
 
-    if (endgameNetworkApplies(board)) eval += single(evaluateEndgames(board), trace, TERM_ENDGAME_NETWORK);
+    if (endgameNetworkApplies(board))
+        eval += single(evaluateEndgames(board, useNetworkCache), trace, TERM_ENDGAME_NETWORK);
     else if (trace) traceTotal(trace, TERM_ENDGAME_NETWORK, 0);
 
     eval += single(evaluateClosedness(&ei, board), trace, TERM_CLOSEDNESS);
@@ -107,7 +109,7 @@ int evaluateBoard(SearchThread* thread, const Board* board) {
 
     const PawnKingEntry* pawnKingHit = getCachedPawnKingEval(thread, board);
     PawnKingEntry pawnKingMiss;
-    int eval = evaluateWhiteView(board, thread->contempt, pawnKingHit, &pawnKingMiss, nullptr);
+    int eval = evaluateWhiteView(board, thread->contempt, pawnKingHit, &pawnKingMiss, true, nullptr);
 
     storeCachedEvaluation(thread, board, eval);
     if (!pawnKingHit) storeCachedPawnKingEval(thread, &pawnKingMiss);
@@ -117,7 +119,7 @@ int evaluateBoard(SearchThread* thread, const Board* board) {
 int evaluateBoardUncached(const Board* board, PackedScore contempt, EvalTrace* trace) {
     if (trace) *trace = EvalTrace{};
     PawnKingEntry unused;
-    int value = fromSideToMove(board, evaluateWhiteView(board, contempt, nullptr, &unused, trace));
+    int value = fromSideToMove(board, evaluateWhiteView(board, contempt, nullptr, &unused, false, trace));
     if (trace) trace->sideToMove = value;
     return value;
 }
