@@ -32,6 +32,8 @@ TEST(EvalPawns, StructureTermsPerColour) {
          "backward d3 on a file without enemy pawns; e4 connected to it"},
         {"4k3/8/4p3/8/2PP4/8/8/4K3 w - - 0 1", S(25, 35), S(7, -19), squares({c4}),
          "candidate d4 supported by c4 against e6; backward and connected too"},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", S(-18, 29), S(-18, 29), 0,
+         "pawns attacking each other are not isolated; each is a candidate, outnumbered"},
     };
     for (const Case& c : cases) {
         Board board = boardFrom(c.fen);
