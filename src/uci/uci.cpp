@@ -7,6 +7,9 @@
 #include "bitboards/masks.h"
 #include "board/perft.h"
 #include "board/zobrist.h"
+#include "eval/endgamenet.h"
+#include "eval/evaluate.h"
+#include "eval/pknetwork.h"
 #include "eval/psqt.h"
 #include "search/threadpool.h"
 #include "tt/transposition.h"
@@ -20,6 +23,8 @@ void initEngine() {
     initEval();
     initZobrist();
     initTT(16);
+    initPKNetwork(&PKNN);
+    initEndgameNNs();
 }
 
 void initUciState(UciState* state) {
@@ -46,6 +51,18 @@ void uciPerft(const char* line, const UciState* state) {
     Board board = state->board;
     uint64_t count = depth <= 0 ? 1 : perft(&board, int(depth));
     std::printf("%llu\n", (unsigned long long)count);
+    std::fflush(stdout);
+}
+
+// Prints the static evaluation term by term. No cache is read or written,
+// so the search's caches stay as they are.
+void uciEval(const UciState* state) {
+    // The contempt a search from this position would use.
+    PackedScore contempt = S(ContemptDrawPenalty + ContemptComplexity, ContemptDrawPenalty);
+    if (state->board.turn == BLACK) contempt = -contempt;
+    EvalTrace trace;
+    evaluateBoardUncached(&state->board, contempt, &trace);
+    printEvalTrace(&trace);
     std::fflush(stdout);
 }
 
@@ -82,6 +99,8 @@ static bool uciCommand(const char* line, UciState* state) {
         return false;
     } else if (strStartsWith(line, "perft")) {
         uciPerft(line, state);
+    } else if (strEquals(line, "eval")) {
+        uciEval(state);
     } else if (strStartsWith(line, "print")) {
         printBoard(&state->board);
         std::fflush(stdout);
