@@ -73,8 +73,8 @@ class Engine:
 
 
 class Referee:
-    def __init__(self):
-        self.proc = subprocess.Popen([os.path.join(ROOT, "build", "referee")], stdin=subprocess.PIPE,
+    def __init__(self, path):
+        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, text=True, bufsize=1)
 
     def judge(self, position, chess960):
@@ -162,6 +162,7 @@ def main():
     parser.add_argument("--tc", default="5+0.05", help="seconds+increment")
     parser.add_argument("--concurrency", type=int, default=max(1, (os.cpu_count() or 2) - 1))
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--referee", default=os.path.join(ROOT, "build", "referee"), help="referee program")
     args = parser.parse_args()
 
     base, inc = (float(x) for x in args.tc.split("+"))
@@ -172,12 +173,12 @@ def main():
         jobs.put((pair, openings[pair % len(openings)]))
 
     lock = threading.Lock()
-    results = {"w": 0, "d": 0, "l": 0, "pent": [0] * 5, "reasons": {}}
+    results = {"w": 0, "d": 0, "l": 0, "pent": [0] * 5, "reasons": {}, "errors": 0}
 
     def worker():
         a = Engine(args.a, parse_options(args.options_a))
         b = Engine(args.b, parse_options(args.options_b))
-        referee = Referee()
+        referee = Referee(args.referee)
         try:
             while True:
                 try:
@@ -185,8 +186,20 @@ def main():
                 except queue.Empty:
                     return
                 fen = fen if len(fen.split()) >= 6 else fen + " 0 1"
-                first, reason1 = play_game(a, b, fen, args.chess960, (base, inc), referee)
-                second, reason2 = play_game(b, a, fen, args.chess960, (base, inc), referee)
+                try:
+                    first, reason1 = play_game(a, b, fen, args.chess960, (base, inc), referee)
+                    second, reason2 = play_game(b, a, fen, args.chess960, (base, inc), referee)
+                except RuntimeError as error:
+                    # An engine died or the referee refused a position: the pair is
+                    # not scored, it is counted, and the worker goes on with fresh engines.
+                    with lock:
+                        results["errors"] += 1
+                    print(f"pair {pair} ({fen}): {error}", file=sys.stderr, flush=True)
+                    for proc in (a, b):
+                        proc.close()
+                    a = Engine(args.a, parse_options(args.options_a))
+                    b = Engine(args.b, parse_options(args.options_b))
+                    continue
                 score_a = [first, 1 - second]
                 with lock:
                     for s in score_a:
@@ -213,6 +226,8 @@ def main():
     print(f"Pentanomial [0, 0.5, 1, 1.5, 2]: {results['pent']}")
     print(f"Elo A - B: {elo:+.1f} +/- {margin:.1f} (95 %)")
     print(f"Endings: {results['reasons']}")
+    if results["errors"]:
+        print(f"Pairs not scored after an engine or referee error: {results['errors']}")
 
 
 if __name__ == "__main__":
