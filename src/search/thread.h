@@ -56,4 +56,8 @@ struct SearchThread {
     int index;
     int nthreads;
     SearchThread* threads;
+
+    // Set when this thread must leave its search; every node then returns at
+    // once and the unfinished iteration is discarded.
+    int aborted;
 };

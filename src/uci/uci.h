@@ -2,8 +2,11 @@
 // The UCI dialogue: state owned by the main thread and the command handlers.
 #include "board/board.h"
 
+struct SearchThread;
+
 struct UciState {
     Board board;
+    SearchThread* threads;
     int multiPV;
     int chess960;
 };
