@@ -176,7 +176,7 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
             int R = 4 + d / 6 + std::min(3, (eval - beta) / 200);
             applyNullMove(thread, board);
             value = -search(thread, &childPV, -beta, -beta + 1, d - R);
-            revertNullMove(thread, board);
+            revert(thread, board, MOVE_NULL);
             if (thread->aborted) return 0;
             if (value >= beta) return beta;
         }

@@ -12,6 +12,7 @@
 #include "eval/psqt.h"
 #include "search/driver.h"
 #include "search/search.h"
+#include "search/threadpool.h"
 #include "uci/go.h"
 #include "uci/input.h"
 #include "uci/settings.h"
@@ -27,6 +28,7 @@ void initEngine() {
 
 void initUciState(UciState* state) {
     boardFromFEN(&state->board, StartPosition, 0);
+    state->threads = createThreadPool(1);
     state->multiPV = 1;
     state->chess960 = 0;
 }
