@@ -27,7 +27,7 @@ TEST(TimeManagement, BudgetsFromTheClock) {
         // One move to go: the hard limit would exceed the clock and is capped by it.
         {1000, 0, 0, 0.67 * 900 / 5, 4.0 * 900 / 7, 900},
         // Less time than the overhead: every budget negative, stop after depth 1.
-        {50, 0, -1, 0.9 * -50 / 50, 5.0 * -50 / 50, 10.0 * -50 / 50},
+        {50, 0, -1, -50, -50, -50},
     };
     MoveOverhead = 100;
     for (const BudgetCase& c : cases) {

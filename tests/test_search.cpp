@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "movegen/movegen.h"
+#include "search/deepening.h"
+#include "search/driver.h"
+#include "search/search.h"
+#include "search/threadpool.h"
+#include "search/timeman.h"
+#include "test_support.h"
+#include "tt/tt.h"
+#include "uci/settings.h"
+
+namespace {
+
+// A pool with cleared tables, and the limits of one search.
+struct SearchFixture : ::testing::Test {
+    SearchThread* threads = nullptr;
+    SearchLimits limits{};
+    Move best = MOVE_NONE, ponder = MOVE_NONE;
+
+    void SetUp() override { initEngineOnce(); }
+    void TearDown() override { std::free(threads); }
+
+    void usePool(int n) {
+        std::free(threads);
+        threads = createThreadPool(n);
+        resetThreadPool(threads);
+        clearTT();
+    }
+
+    std::string run(const std::string& fen, int depth, int multiPV = 1) {
+        if (!threads) usePool(1);
+        Board board = boardFrom(fen);
+        limits = SearchLimits{};
+        limits.byDepth = depth > 0;
+        limits.depthLimit = depth;
+        limits.infinite = depth == 0;
+        limits.multiPV = multiPV;
+        limits.startTime = getRealTime();
+        testing::internal::CaptureStdout();
+        getBestMove(threads, &board, &limits, &best, &ponder);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    static std::string text(Move move) {
+        char buffer[8];
+        moveToString(move, buffer, 0);
+        return buffer;
+    }
+};
+
+TEST(SearchTables, LateMoveReductions) {
+    initEngineOnce();
+    EXPECT_EQ(LMRTable[2][3], 1);
+    EXPECT_EQ(LMRTable[8][4], 2);
+    EXPECT_EQ(LMRTable[16][16], 4);
+    EXPECT_EQ(LMRTable[32][32], 6);
+    EXPECT_EQ(LMRTable[63][63], 8);
+    EXPECT_EQ(LMRTable[0][10], 0);
+    EXPECT_EQ(LMRTable[10][0], 0);
+}
+
+TEST_F(SearchFixture, FindsMatesAndReportsThem) {
+    std::string out = run("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 4);
+    EXPECT_EQ(text(best), "a1a8");
+    EXPECT_EQ(threads[0].values[0], MATE - 1);
+    EXPECT_NE(out.find("score mate 1 "), std::string::npos) << out;
+
+    // Mate in two with a quiet first move; the defender's best is reported as mated.
+    out = run("4k3/8/3K4/8/8/8/8/R7 w - - 0 1", 6);
+    EXPECT_EQ(threads[0].values[0], MATE - 3);
+    EXPECT_NE(out.find("score mate 2 "), std::string::npos) << out;
+}
+
+TEST_F(SearchFixture, NoLegalMovePlaysTheNullMove) {
+    std::string out = run("7k/5QQ1/8/8/8/8/8/K7 b - - 0 1", 5);
+    EXPECT_EQ(best, MOVE_NONE);
+    EXPECT_EQ(out, "info depth 0 score mate 0\n");
+    out = run("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 5);
+    EXPECT_EQ(best, MOVE_NONE);
+    EXPECT_EQ(out, "info depth 0 score cp 0\n");
+}
+
+TEST_F(SearchFixture, ReportLinesFollowTheProtocol) {
+    std::string out = run(StartPosition, 6);
+    std::regex line(R"(info depth (\d+) seldepth \d+ multipv 1 score cp -?\d+ time \d+ nodes \d+ nps \d+ tbhits 0 hashfull \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+ )");
+    int depth = 0;
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string report = out.substr(start, end - start);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(report, match, line)) << report;
+        EXPECT_EQ(std::stoi(match[1]), ++depth);
+    }
+    EXPECT_EQ(depth, 6);
+    EXPECT_NE(best, MOVE_NONE);
+}
+
+TEST_F(SearchFixture, MultiPVLinesHaveDistinctFirstMoves) {
+    std::string out = run(StartPosition, 5, 3);
+    std::set<Move> firsts(threads[0].bestMoves, threads[0].bestMoves + 3);
+    EXPECT_EQ(firsts.size(), 3u);
+    EXPECT_EQ(best, threads[0].bestMoves[0]);
+    EXPECT_GE(threads[0].values[0], threads[0].values[1]);
+    for (const char* tag : {"multipv 1 ", "multipv 2 ", "multipv 3 "}) EXPECT_NE(out.find(tag), std::string::npos);
+}
+
+TEST_F(SearchFixture, SameSearchSameNodesAndMove) {
+    const char* fen = "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10";
+    usePool(1);
+    run(fen, 8);
+    uint64_t nodes = nodesSearchedThreadPool(threads);
+    Move first = best;
+    usePool(1);
+    run(fen, 8);
+    EXPECT_EQ(nodesSearchedThreadPool(threads), nodes);
+    EXPECT_EQ(best, first);
+}
+
+TEST_F(SearchFixture, StopReturnsACompletedDepthsMove) {
+    usePool(3);
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ABORT_SIGNAL = 1;
+    });
+    run("r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14", 0);
+    stopper.join();
+    const TimeManager* tm = threads[0].tm;
+    ASSERT_GE(tm->depth, 1);
+    EXPECT_EQ(best, tm->bestMoves[tm->depth]);
+    Board board = boardFrom("r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14");
+    Move legal[MOVE_LIST_SIZE];
+    int count = genAllLegalMoves(&board, legal);
+    EXPECT_NE(std::find(legal, legal + count, best), legal + count);
+}
+
+TEST_F(SearchFixture, NodeLimitStopsAllThreadsTogether) {
+    usePool(2);
+    Board board = boardFrom(StartPosition);
+    limits = SearchLimits{};
+    limits.multiPV = 1;
+    limits.nodeLimit = 30000;
+    limits.startTime = getRealTime();
+    testing::internal::CaptureStdout();
+    getBestMove(threads, &board, &limits, &best, &ponder);
+    testing::internal::GetCapturedStdout();
+    uint64_t nodes = nodesSearchedThreadPool(threads);
+    EXPECT_GE(nodes, 30000u);
+    EXPECT_LT(nodes, 30000u + 2 * 1024 + 2000);  // the test is made every 1024 nodes per thread
+    EXPECT_NE(best, MOVE_NONE);
+}
+
+TEST_F(SearchFixture, QuiescenceStandsPatAndScoresRepetitions) {
+    usePool(1);
+    run(StartPosition, 1);  // sets the thread's limits and time manager
+    SearchThread* thread = &threads[0];
+    thread->board = boardFrom("4k3/8/8/3q4/4P3/8/8/4K3 w - - 10 30");
+    thread->height = 0;
+    thread->nodes = 0;
+    PrincipalVariation pv{};
+    int value = qsearch(thread, &pv, -MATE, -MATE + 1);  // any evaluation beats this beta
+    EXPECT_EQ(thread->nodes, 1u);
+    EXPECT_EQ(pv.length, 0);
+    EXPECT_GT(value, -MATE + 1);
+
+    // The position seen twice before: a draw scored +1 or -1.
+    Board& board = thread->board;
+    for (uint64_t key : {board.hash, uint64_t(1), board.hash, uint64_t(2)}) board.history[board.historyCount++] = key;
+    value = qsearch(thread, &pv, -100, 100);
+    EXPECT_TRUE(value == 1 || value == -1) << value;
+}
+
+}  // namespace
