@@ -15,7 +15,7 @@
 #include "search/threadpool.h"
 #include "search/timeman.h"
 #include "test_support.h"
-#include "tt/tt.h"
+#include "tt/transposition.h"
 #include "uci/settings.h"
 
 namespace {
@@ -27,10 +27,10 @@ struct SearchFixture : ::testing::Test {
     Move best = MOVE_NONE, ponder = MOVE_NONE;
 
     void SetUp() override { initEngineOnce(); }
-    void TearDown() override { std::free(threads); }
+    void TearDown() override { freeThreadPool(threads); }
 
     void usePool(int n) {
-        std::free(threads);
+        freeThreadPool(threads);
         threads = createThreadPool(n);
         resetThreadPool(threads);
         clearTT();

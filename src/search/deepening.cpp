@@ -7,7 +7,7 @@
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "tt/tt.h"
+#include "tt/transposition.h"
 
 namespace {
 

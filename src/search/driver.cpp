@@ -8,7 +8,7 @@
 #include "movegen/movegen.h"
 #include "search/deepening.h"
 #include "search/timeman.h"
-#include "tt/tt.h"
+#include "tt/transposition.h"
 #include "uci/settings.h"
 
 std::atomic<uint32_t> SEARCHES_STARTED{0};

@@ -6,8 +6,8 @@
 #include "search/movepicker.h"
 #include "search/search.h"
 #include "search/see.h"
-#include "search/threadpool.h"
-#include "tt/tt.h"
+#include "search/movewrappers.h"
+#include "tt/transposition.h"
 
 int qsearch(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta) {
     Board* const board = &thread->board;

@@ -13,9 +13,9 @@
 #include "search/history.h"
 #include "search/movepicker.h"
 #include "search/see.h"
-#include "search/threadpool.h"
+#include "search/movewrappers.h"
 #include "search/timeman.h"
-#include "tt/tt.h"
+#include "tt/transposition.h"
 #include "uci/settings.h"
 
 int LMRTable[64][64];

@@ -8,7 +8,7 @@
 #include "search/thread.h"
 #include "search/threadpool.h"
 #include "search/timeman.h"
-#include "tt/tt.h"
+#include "tt/transposition.h"
 #include "uci/text.h"
 
 namespace {
