@@ -27,10 +27,12 @@ struct SearchFixture : ::testing::Test {
     Move best = MOVE_NONE, ponder = MOVE_NONE;
 
     void SetUp() override { initEngineOnce(); }
-    void TearDown() override { freeThreadPool(threads); }
+    void TearDown() override {
+        if (threads) freeThreadPool(threads);
+    }
 
     void usePool(int n) {
-        freeThreadPool(threads);
+        if (threads) freeThreadPool(threads);
         threads = createThreadPool(n);
         resetThreadPool(threads);
         clearTT();

@@ -158,6 +158,12 @@ def check_dialogues(command, referee):
     engine = Engine(command, [("Threads", 2)])
 
     check_stop_ends(engine, referee, "go infinite", "go infinite")
+    engine.send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1")
+    engine.send("go infinite")
+    if not engine.quiet_for("bestmove", 0.5):
+        fail("go infinite ended by itself on a mate in one")
+    engine.send("stop")
+    engine.expect("bestmove", 2)
     check_stop_ends(engine, referee, "go ponder wtime 1000 btime 1000", "go ponder then stop")
 
     # ponderhit turns pondering into a timed search that ends by itself.

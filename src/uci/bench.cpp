@@ -140,6 +140,7 @@ void runBenchmark(int argc, char** argv) {
     float nps = float(1000 * total) / float(getRealTime() - start + 1);
     std::printf("OVERALL: %53llu nodes %8d nps\n", (unsigned long long)total, int(nps));
     std::fflush(stdout);
+    freeThreadPool(threads);
     std::exit(0);
 }
 
