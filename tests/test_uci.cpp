@@ -1,6 +1,7 @@
 // Command handlers of the UCI dialogue: option echoes, positions, perft.
 #include <gtest/gtest.h>
 
+#include "search/threadpool.h"
 #include "test_support.h"
 #include "uci/settings.h"
 #include "uci/uci.h"
@@ -14,6 +15,7 @@ protected:
         initEngineOnce();
         initUciState(&state);
     }
+    void TearDown() override { freeThreadPool(state.threads); }
     std::string setOption(const char* line) {
         ::testing::internal::CaptureStdout();
         uciSetOption(line, &state);

@@ -1,6 +1,8 @@
 // The option lines of "uci" and the setoption command.
 #include <cstdio>
 
+#include "search/threadpool.h"
+#include "tt/transposition.h"
 #include "uci/engine_name.h"
 #include "uci/settings.h"
 #include "uci/text.h"
@@ -43,19 +45,29 @@ static void setCheckOption(const char* line, const char* name, int* flag) {
     std::printf("info string set %s to %s\n", name, *flag ? "true" : "false");
 }
 
-// Largest power of two not above megabytes, at least 2.
-static int hashSizeFor(int megabytes) {
-    int size = 2;
-    while (size * 2 <= megabytes) size *= 2;
-    return size;
+// A request the machine cannot satisfy leaves a smaller working table; the
+// echo shows the size in use.
+static void setHash(int megabytes) {
+    if (!initTT(uint64_t(megabytes))) std::printf("info string not enough memory for a %dMB hash table\n", megabytes);
+    std::printf("info string set Hash to %dMB\n", hashSizeMBTT());
+}
+
+// The new pool is allocated before the old one goes, so a failure keeps the old.
+static void setThreads(int count, UciState* state) {
+    SearchThread* threads = createThreadPool(count);
+    if (threads) {
+        freeThreadPool(state->threads);
+        state->threads = threads;
+    } else {
+        std::printf("info string not enough memory for %d threads\n", count);
+    }
+    std::printf("info string set Threads to %d\n", state->threads->nthreads);
 }
 
 void uciSetOption(const char* line, UciState* state) {
     int value;
-    if (readSpin(line, "setoption name Hash value ", 2, 131072, &value))
-        std::printf("info string set Hash to %dMB\n", hashSizeFor(value));
-    if (readSpin(line, "setoption name Threads value ", 1, 2048, &value))
-        std::printf("info string set Threads to %d\n", value);
+    if (readSpin(line, "setoption name Hash value ", 2, 131072, &value)) setHash(value);
+    if (readSpin(line, "setoption name Threads value ", 1, 2048, &value)) setThreads(value, state);
     if (readSpin(line, "setoption name MultiPV value ", 1, 256, &value))
         std::printf("info string set MultiPV to %d\n", state->multiPV = value);
     if (readSpin(line, "setoption name ContemptDrawPenalty value ", -300, 300, &value))

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bitboards/attacks.h"
@@ -13,6 +14,7 @@
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/threadpool.h"
+#include "tt/transposition.h"
 #include "uci/go.h"
 #include "uci/input.h"
 #include "uci/settings.h"
@@ -24,11 +26,16 @@ void initEngine() {
     initEval();
     initSearch();
     initZobrist();
+    initTT(16);
 }
 
 void initUciState(UciState* state) {
-    boardFromFEN(&state->board, StartPosition, 0);
     state->threads = createThreadPool(1);
+    if (!state->threads) {
+        std::fprintf(stderr, "cannot allocate a search thread\n");
+        std::exit(1);
+    }
+    boardFromFEN(&state->board, StartPosition, 0);
     state->multiPV = 1;
     state->chess960 = 0;
 }
@@ -113,6 +120,8 @@ static bool uciCommand(const char* line, UciState* state) {
         READYLOCK.release();
     } else if (strEquals(line, "ucinewgame")) {
         READYLOCK.acquire();
+        resetThreadPool(state->threads);
+        clearTT();
         READYLOCK.release();
     } else if (strStartsWith(line, "setoption")) {
         READYLOCK.acquire();

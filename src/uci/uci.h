@@ -6,7 +6,7 @@ struct SearchThread;
 
 struct UciState {
     Board board;
-    SearchThread* threads;
+    SearchThread* threads;  // the pool, replaced by the Threads option
     int multiPV;
     int chess960;
 };

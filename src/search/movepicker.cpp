@@ -1,0 +1,158 @@
+#include "search/movepicker.h"
+
+#include "movegen/movegen.h"
+#include "search/history.h"
+#include "search/see.h"
+
+const int MVVAugment[5] = {0, 2400, 2400, 4800, 9600};
+
+void initMovePicker(MovePicker* picker, SearchThread* thread, Move ttMove) {
+    picker->noisySize = picker->noisyLeft = picker->quietLeft = 0;
+    picker->stage = STAGE_TABLE;
+    picker->type = NORMAL_PICKER;
+    picker->threshold = 0;
+    picker->tableMove = ttMove;
+    getRefutationMoves(thread, &picker->killer1, &picker->killer2, &picker->counter);
+    picker->thread = thread;
+}
+
+void initSingularMovePicker(MovePicker* picker, SearchThread* thread, Move ttMove) {
+    initMovePicker(picker, thread, ttMove);
+    picker->stage = STAGE_GENERATE_NOISY;
+}
+
+void initNoisyMovePicker(MovePicker* picker, SearchThread* thread, int threshold) {
+    picker->noisySize = picker->noisyLeft = picker->quietLeft = 0;
+    picker->stage = STAGE_GENERATE_NOISY;
+    picker->type = NOISY_PICKER;
+    picker->threshold = threshold;
+    picker->tableMove = picker->killer1 = picker->killer2 = picker->counter = MOVE_NONE;
+    picker->thread = thread;
+}
+
+// Capture history, then the victim, and promotions above everything.
+static void scoreNoisyMoves(MovePicker* picker, const Board* board) {
+    getCaptureHistories(picker->thread, picker->moves, picker->values, picker->noisySize);
+    for (int i = 0; i < picker->noisySize; i++) {
+        const Move move = picker->moves[i];
+        if (moveType(move) == NORMAL_MOVE) picker->values[i] += MVVAugment[pieceType(board->squares[moveTo(move)])];
+        const bool queenPromotion = moveType(move) == PROMOTION_MOVE && movePromoType(move) == QUEEN;
+        picker->values[i] += queenPromotion ? 128000 : 64000;
+    }
+}
+
+// Index of the highest value in [begin, end); the lowest index on ties.
+static int bestIndex(const int* values, int begin, int end) {
+    int best = begin;
+    for (int i = begin + 1; i < end; i++)
+        if (values[i] > values[best]) best = i;
+    return best;
+}
+
+// Removes the move at index, filling its slot with the move (and value) at last.
+static Move takeMove(MovePicker* picker, int index, int last) {
+    const Move move = picker->moves[index];
+    picker->moves[index] = picker->moves[last];
+    picker->values[index] = picker->values[last];
+    return move;
+}
+
+static bool isSpecial(const MovePicker* picker, Move move) {
+    return move == picker->tableMove || move == picker->killer1 || move == picker->killer2 || move == picker->counter;
+}
+
+static void forgetSpecial(MovePicker* picker, Move move) {
+    if (move == picker->killer1) picker->killer1 = MOVE_NONE;
+    if (move == picker->killer2) picker->killer2 = MOVE_NONE;
+    if (move == picker->counter) picker->counter = MOVE_NONE;
+}
+
+Move selectNextMove(MovePicker* picker, Board* board, int skipQuiets) {
+    if (picker->type == NOISY_PICKER) skipQuiets = 1;
+
+    switch (picker->stage) {
+    case STAGE_TABLE:
+        picker->stage = STAGE_GENERATE_NOISY;
+        if (moveIsPseudoLegal(board, picker->tableMove)) return picker->tableMove;
+        [[fallthrough]];
+
+    case STAGE_GENERATE_NOISY:
+        picker->noisySize = picker->noisyLeft = genAllNoisyMoves(board, picker->moves);
+        scoreNoisyMoves(picker, board);
+        picker->stage = STAGE_GOOD_NOISY;
+        [[fallthrough]];
+
+    case STAGE_GOOD_NOISY:
+        while (picker->noisyLeft > 0) {
+            const int best = bestIndex(picker->values, 0, picker->noisyLeft);
+            // Failed moves are marked -1; every other value is positive.
+            if (picker->values[best] < 0) break;
+            if (!staticExchangeEvaluation(board, picker->moves[best], picker->threshold)) {
+                picker->values[best] = -1;
+                continue;
+            }
+            const Move move = takeMove(picker, best, --picker->noisyLeft);
+            if (move == picker->tableMove) continue;
+            forgetSpecial(picker, move);
+            return move;
+        }
+        picker->stage = STAGE_KILLER_1;
+        [[fallthrough]];
+
+    // While quiet moves are skipped, the killer and counter stages pass
+    // without handing out their move and forget it, so that the bad noisy
+    // stage does not drop a capture that happens to equal one of them.
+    case STAGE_KILLER_1:
+        picker->stage = STAGE_KILLER_2;
+        if (skipQuiets) picker->killer1 = MOVE_NONE;
+        else if (picker->killer1 != picker->tableMove && moveIsPseudoLegal(board, picker->killer1))
+            return picker->killer1;
+        [[fallthrough]];
+
+    case STAGE_KILLER_2:
+        picker->stage = STAGE_COUNTER_MOVE;
+        if (skipQuiets) picker->killer2 = MOVE_NONE;
+        else if (picker->killer2 != picker->tableMove && moveIsPseudoLegal(board, picker->killer2))
+            return picker->killer2;
+        [[fallthrough]];
+
+    case STAGE_COUNTER_MOVE:
+        picker->stage = STAGE_GENERATE_QUIET;
+        if (skipQuiets) picker->counter = MOVE_NONE;
+        else if (picker->counter != picker->tableMove && picker->counter != picker->killer1
+                 && picker->counter != picker->killer2 && moveIsPseudoLegal(board, picker->counter))
+            return picker->counter;
+        [[fallthrough]];
+
+    case STAGE_GENERATE_QUIET:
+        if (!skipQuiets) {
+            picker->quietLeft = genAllQuietMoves(board, picker->moves + picker->noisySize);
+            getHistoryScores(picker->thread, picker->moves + picker->noisySize, picker->values + picker->noisySize,
+                             picker->quietLeft);
+        }
+        picker->stage = STAGE_QUIET;
+        [[fallthrough]];
+
+    case STAGE_QUIET:
+        while (!skipQuiets && picker->quietLeft > 0) {
+            const int begin = picker->noisySize, end = begin + picker->quietLeft;
+            const Move move = takeMove(picker, bestIndex(picker->values, begin, end), end - 1);
+            picker->quietLeft--;
+            if (!isSpecial(picker, move)) return move;
+        }
+        picker->stage = STAGE_BAD_NOISY;
+        [[fallthrough]];
+
+    case STAGE_BAD_NOISY:
+        // Handed out in list order: their values say only that they failed.
+        while (picker->type == NORMAL_PICKER && picker->noisyLeft > 0) {
+            const Move move = takeMove(picker, 0, --picker->noisyLeft);
+            if (!isSpecial(picker, move)) return move;
+        }
+        picker->stage = STAGE_DONE;
+        [[fallthrough]];
+
+    default:
+        return MOVE_NONE;
+    }
+}
