@@ -24,6 +24,8 @@ lines = [
     b"perft -1",
     b"position startpos moves e2e4",
     b"print",
+    b"eval",
+    b"eval ",
     b"perft 2",
     b"isready",
     b"quit",
@@ -41,6 +43,8 @@ if out.count("info string invalid position") != 4:
     failures.append(f"expected 4 rejected positions, saw {out.count('info string invalid position')}")
 if "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1" not in out:
     failures.append("position after the bad input is wrong")
+if out.count("Evaluation: ") != 1 or "Phase 0/24, scale 128/128" not in out:
+    failures.append("eval after 1. e4 missing, or answered with a trailing space")
 if "\n600\n" not in out:
     failures.append("perft 2 after 1. e4 did not print 600")
 if "id name" in out:

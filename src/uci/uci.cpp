@@ -10,6 +10,9 @@
 #include "bitboards/masks.h"
 #include "board/perft.h"
 #include "board/zobrist.h"
+#include "eval/endgamenet.h"
+#include "eval/evaluate.h"
+#include "eval/pknetwork.h"
 #include "eval/psqt.h"
 #include "search/driver.h"
 #include "search/search.h"
@@ -27,6 +30,8 @@ void initEngine() {
     initSearch();
     initZobrist();
     initTT(16);
+    initPKNetwork(&PKNN);
+    initEndgameNNs();
 }
 
 void initUciState(UciState* state) {
@@ -109,6 +114,18 @@ static bool takesReadyLock(const char* line) {
            strStartsWith(line, "position") || strStartsWith(line, "go");
 }
 
+// Prints the static evaluation term by term. No cache is read or written,
+// so the search's caches stay as they are.
+void uciEval(const UciState* state) {
+    // The contempt a search from this position would use.
+    PackedScore contempt = S(ContemptDrawPenalty + ContemptComplexity, ContemptDrawPenalty);
+    if (state->board.turn == BLACK) contempt = -contempt;
+    EvalTrace trace;
+    evaluateBoardUncached(&state->board, contempt, &trace);
+    printEvalTrace(&trace);
+    std::fflush(stdout);
+}
+
 // Runs one command; returns false when the dialogue ends.
 static bool uciCommand(const char* line, UciState* state) {
     if (strEquals(line, "uci")) {
@@ -145,6 +162,8 @@ static bool uciCommand(const char* line, UciState* state) {
         return false;
     } else if (strStartsWith(line, "perft")) {
         uciPerft(line, state);
+    } else if (strEquals(line, "eval")) {
+        uciEval(state);
     } else if (strStartsWith(line, "print")) {
         printBoard(&state->board);
         std::fflush(stdout);

@@ -19,4 +19,5 @@ void uciLoop(UciState* state);
 void uciSetOption(const char* line, UciState* state);
 void uciPosition(const char* line, UciState* state);
 void uciPerft(const char* line, const UciState* state);
+void uciEval(const UciState* state);
 void printUciIdentification();

@@ -1,0 +1,111 @@
+#include "eval/endgamenet.h"
+
+#include <bit>
+
+#include "bitboards/bits.h"
+#include "eval/weighttext.h"
+
+EndgameNetwork EGNetworks[1];
+NNCacheEntry NNCaches[NN_CACHE_SIZE];
+
+void initEndgameNN(EndgameNetwork* network, const char* const* weights) {
+    float line[EG_INPUTS + 1];
+    for (int j = 0; j < EG_HIDDEN; j++) {
+        readWeightLine(weights[j], line, EG_INPUTS + 1);
+        for (int i = 0; i < EG_INPUTS; i++) network->hiddenWeights[i][j] = line[i];
+        network->hiddenBiases[j] = line[EG_INPUTS];
+    }
+    readWeightLine(weights[EG_HIDDEN], line, EG_HIDDEN + 1);
+    for (int j = 0; j < EG_HIDDEN; j++) network->outputWeights[j] = line[j];
+    network->outputBias = line[EG_HIDDEN];
+}
+
+void initEndgameNNs() {
+    initEndgameNN(&EGNetworks[0], RPvRP_Weights);
+    clearEndgameNNCache();
+}
+
+static uint64_t accumulatorChecksum(const uint32_t bits[EG_HIDDEN]) {
+    uint64_t h = 0x6A09E667F3BCC908ull;
+    for (int j = 0; j < EG_HIDDEN; j++) {
+        h = (h ^ bits[j]) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 31;
+    }
+    return h;
+}
+
+void clearEndgameNNCache() {
+    // Slot s is probed only with keys whose low 16 bits are s; give it a stored
+    // key that decodes to other low bits, so nothing hits before the first store.
+    const uint32_t zeros[EG_HIDDEN] = {};
+    const uint64_t checksum = accumulatorChecksum(zeros);
+    for (uint64_t s = 0; s < NN_CACHE_SIZE; s++) {
+        for (int j = 0; j < EG_HIDDEN; j++) NNCaches[s].accumulator[j].store(0, std::memory_order_relaxed);
+        NNCaches[s].key.store(checksum ^ (s ^ 1), std::memory_order_relaxed);
+    }
+}
+
+bool endgameNetworkApplies(const Board* board) {
+    return !(board->pieces[QUEEN] | board->pieces[KNIGHT] | board->pieces[BISHOP]) && board->pieces[ROOK];
+}
+
+static void addInput(float* neurons, const EndgameNetwork* network, int input) {
+    for (int j = 0; j < EG_HIDDEN; j++) neurons[j] += network->hiddenWeights[input][j];
+}
+
+// Reads the entry's sums into neurons; false when they belong to another
+// position or were torn by a concurrent store.
+static bool probeNNCache(const NNCacheEntry* entry, uint64_t key, float neurons[EG_HIDDEN]) {
+    uint32_t bits[EG_HIDDEN];
+    for (int j = 0; j < EG_HIDDEN; j++) bits[j] = entry->accumulator[j].load(std::memory_order_relaxed);
+    if ((entry->key.load(std::memory_order_relaxed) ^ accumulatorChecksum(bits)) != key) return false;
+    for (int j = 0; j < EG_HIDDEN; j++) neurons[j] = std::bit_cast<float>(bits[j]);
+    return true;
+}
+
+// The sums first, the key last.
+static void storeNNCache(NNCacheEntry* entry, uint64_t key, const float neurons[EG_HIDDEN]) {
+    uint32_t bits[EG_HIDDEN];
+    for (int j = 0; j < EG_HIDDEN; j++) {
+        bits[j] = std::bit_cast<uint32_t>(neurons[j]);
+        entry->accumulator[j].store(bits[j], std::memory_order_relaxed);
+    }
+    entry->key.store(key ^ accumulatorChecksum(bits), std::memory_order_relaxed);
+}
+
+void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN], bool useCache) {
+    const EndgameNetwork* network = &EGNetworks[0];
+    const Bitboard white = board->colours[WHITE];
+    const uint64_t key = board->pawnKingHash;
+    NNCacheEntry* entry = &NNCaches[key & (NN_CACHE_SIZE - 1)];
+
+    if (!useCache || !probeNNCache(entry, key, neurons)) {
+        for (int j = 0; j < EG_HIDDEN; j++) neurons[j] = network->hiddenBiases[j];
+        for (Bitboard b = board->pieces[KING]; b;) {
+            int sq = poplsb(&b);
+            addInput(neurons, network, testBit(white, sq) ? 96 + sq : 160 + sq);
+        }
+        for (Bitboard b = board->pieces[PAWN]; b;) {
+            int sq = poplsb(&b);
+            addInput(neurons, network, testBit(white, sq) ? sq - 8 : 40 + sq);
+        }
+        if (useCache) storeNNCache(entry, key, neurons);
+    }
+
+    // Rooks are never cached: positions sharing pawns and kings share the entry.
+    for (Bitboard b = board->pieces[ROOK]; b;) {
+        int sq = poplsb(&b);
+        addInput(neurons, network, testBit(white, sq) ? 224 + sq : 288 + sq);
+    }
+}
+
+PackedScore evaluateEndgames(const Board* board, bool useCache) {
+    const EndgameNetwork* network = &EGNetworks[0];
+    float neurons[EG_HIDDEN];
+    computeEndgameNeurons(board, neurons, useCache);
+
+    float out = network->outputBias;
+    for (int j = 0; j < EG_HIDDEN; j++)
+        if (neurons[j] >= 0.0f) out += neurons[j] * network->outputWeights[j];
+    return packScore(0, int(out));  // truncation toward zero
+}

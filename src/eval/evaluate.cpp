@@ -1,0 +1,125 @@
+#include "eval/evaluate.h"
+
+#include "eval/complexity.h"
+#include "eval/endgamenet.h"
+#include "eval/evalinfo.h"
+#include "eval/kings.h"
+#include "eval/passed.h"
+#include "eval/pawns.h"
+#include "eval/pieces.h"
+#include "eval/pknetwork.h"
+#include "eval/space.h"
+#include "eval/threats.h"
+#include "search/thread.h"
+
+int gamePhase(const Board* board) {
+    return 24 - 4 * popcount(board->pieces[QUEEN]) - 2 * popcount(board->pieces[ROOK]) -
+           popcount(board->pieces[KNIGHT] | board->pieces[BISHOP]);
+}
+
+using ColourTerm = PackedScore (*)(EvalInfo*, const Board*, int);
+
+// White's value minus Black's, White's first: later terms read maps filled here.
+static inline PackedScore bothColours(ColourTerm term, EvalInfo* ei, const Board* board, EvalTrace* trace,
+                                      EvalTerm row) {
+    PackedScore white = term(ei, board, WHITE);
+    PackedScore black = term(ei, board, BLACK);
+    if (trace) traceColours(trace, row, white, black);
+    return white - black;
+}
+
+static inline PackedScore single(PackedScore value, EvalTrace* trace, EvalTerm row) {
+    if (trace) traceTotal(trace, row, value);
+    return value;
+}
+
+// The blended evaluation from White's view, before the tempo bonus. With
+// pawnKingHit the pawn and king-pawn work is taken from the cache; without
+// it, it is computed and written to pawnKingMiss for storing. useNetworkCache
+// lets the endgame network use its shared accumulator cache.
+static int evaluateWhiteView(const Board* board, PackedScore contempt, const PawnKingEntry* pawnKingHit,
+                             PawnKingEntry* pawnKingMiss, bool useNetworkCache, EvalTrace* trace) {
+    EvalInfo ei;
+    initEvalInfo(&ei, board, pawnKingHit);
+
+    if (pawnKingHit) {
+        ei.passers = pawnKingHit->passers;
+        ei.pawnKingScore = pawnKingHit->score;
+        ei.shelterSafety[WHITE] = pawnKingHit->safetyWhite;
+        ei.shelterSafety[BLACK] = pawnKingHit->safetyBlack;
+    } else {
+        PackedScore white = evaluatePawns(&ei, board, WHITE);
+        PackedScore black = evaluatePawns(&ei, board, BLACK);
+        white += evaluateKingsPawns(&ei, board, WHITE);
+        black += evaluateKingsPawns(&ei, board, BLACK);
+        ei.pawnKingScore = white - black;
+        if (trace) traceColours(trace, TERM_PAWNS, white, black);
+    }
+
+    // All piece attack maps must be complete before the king terms.
+    PackedScore eval = 0;
+    eval += bothColours(evaluateKnights, &ei, board, trace, TERM_KNIGHTS);
+    eval += bothColours(evaluateBishops, &ei, board, trace, TERM_BISHOPS);
+    eval += bothColours(evaluateRooks, &ei, board, trace, TERM_ROOKS);
+    eval += bothColours(evaluateQueens, &ei, board, trace, TERM_QUEENS);
+    eval += bothColours(evaluateKings, &ei, board, trace, TERM_KINGS);
+    eval += bothColours(evaluatePassed, &ei, board, trace, TERM_PASSED);
+    eval += bothColours(evaluateThreats, &ei, board, trace, TERM_THREATS);
+    eval += bothColours(evaluateSpace, &ei, board, trace, TERM_SPACE);
+
+    if (!pawnKingHit) ei.pawnKingScore += single(computePKNetwork(board), trace, TERM_PK_NETWORK);
+
+    eval += ei.pawnKingScore;
+    eval += single(board->psqtmat, trace, TERM_MATERIAL);
+    eval += single(contempt, trace, TERM_CONTEMPT);
+
+    if (endgameNetworkApplies(board))
+        eval += single(evaluateEndgames(board, useNetworkCache), trace, TERM_ENDGAME_NETWORK);
+    else if (trace) traceTotal(trace, TERM_ENDGAME_NETWORK, 0);
+
+    eval += single(evaluateClosedness(&ei, board), trace, TERM_CLOSEDNESS);
+    eval += single(evaluateComplexity(&ei, board, eval), trace, TERM_COMPLEXITY);
+
+    int phase = gamePhase(board);
+    int p = (phase * 256 + 12) / 24;
+    int factor = evaluateScaleFactor(board, eval);
+    int result = (midgameOf(eval) * (256 - p) + endgameOf(eval) * p * factor / SCALE_DEFAULT) / 256;
+
+    if (!pawnKingHit)
+        *pawnKingMiss = PawnKingEntry{board->pawnKingHash, ei.passers, ei.pawnKingScore, ei.shelterSafety[WHITE],
+                                      ei.shelterSafety[BLACK]};
+    if (trace) {
+        trace->phase = phase;
+        trace->scaleFactor = factor;
+        trace->whiteView = result;
+    }
+    return result;
+}
+
+static int fromSideToMove(const Board* board, int whiteView) {
+    return board->turn == WHITE ? whiteView + Tempo : Tempo - whiteView;
+}
+
+int evaluateBoard(SearchThread* thread, const Board* board) {
+    // After a null move the position is the previous one with the turn passed.
+    if (thread->moveStack[thread->height - 1] == MOVE_NULL) return 2 * Tempo - thread->evalStack[thread->height - 1];
+
+    int cached;
+    if (getCachedEvaluation(thread, board, &cached)) return fromSideToMove(board, cached);
+
+    const PawnKingEntry* pawnKingHit = getCachedPawnKingEval(thread, board);
+    PawnKingEntry pawnKingMiss;
+    int eval = evaluateWhiteView(board, thread->contempt, pawnKingHit, &pawnKingMiss, true, nullptr);
+
+    storeCachedEvaluation(thread, board, eval);
+    if (!pawnKingHit) storeCachedPawnKingEval(thread, &pawnKingMiss);
+    return fromSideToMove(board, eval);
+}
+
+int evaluateBoardUncached(const Board* board, PackedScore contempt, EvalTrace* trace) {
+    if (trace) *trace = EvalTrace{};
+    PawnKingEntry unused;
+    int value = fromSideToMove(board, evaluateWhiteView(board, contempt, nullptr, &unused, false, trace));
+    if (trace) trace->sideToMove = value;
+    return value;
+}
