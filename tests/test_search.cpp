@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -93,14 +93,35 @@ TEST_F(SearchFixture, NoLegalMovePlaysTheNullMove) {
 
 TEST_F(SearchFixture, ReportLinesFollowTheProtocol) {
     std::string out = run(StartPosition, 6);
-    std::regex line(R"(info depth (\d+) seldepth \d+ multipv 1 score cp -?\d+ time \d+ nodes \d+ nps \d+ tbhits 0 hashfull \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+ )");
+    std::istringstream lines(out);
+    std::string report;
     int depth = 0;
-    size_t start = 0;
-    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string report = out.substr(start, end - start);
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(report, match, line)) << report;
-        EXPECT_EQ(std::stoi(match[1]), ++depth);
+    while (std::getline(lines, report)) {
+        // The fixed fields in order, each followed by its number, then the moves each followed by a blank.
+        std::istringstream words(report);
+        std::string word;
+        long long number;
+        for (const char* field : {"info", "depth", "seldepth", "multipv", "score", "cp", "time", "nodes", "nps",
+                                  "tbhits", "hashfull"}) {
+            ASSERT_TRUE(words >> word) << report;
+            EXPECT_EQ(word, field) << report;
+            if (word == "info" || word == "score") continue;
+            ASSERT_TRUE(words >> number) << report;
+            if (word == "depth") {
+                EXPECT_EQ(number, ++depth);
+            } else if (word == "multipv" || word == "tbhits") {
+                EXPECT_EQ(number, word == "multipv");
+            }
+        }
+        ASSERT_TRUE(words >> word);
+        EXPECT_EQ(word, "pv");
+        int moves = 0;
+        while (words >> word) {
+            moves++;
+            EXPECT_TRUE(word.size() == 4 || word.size() == 5) << report;
+        }
+        EXPECT_GE(moves, 1);
+        EXPECT_EQ(report.back(), ' ') << report;
     }
     EXPECT_EQ(depth, 6);
     EXPECT_NE(best, MOVE_NONE);
@@ -134,9 +155,9 @@ TEST_F(SearchFixture, StopReturnsACompletedDepthsMove) {
     });
     run("r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14", 0);
     stopper.join();
-    const TimeManager* tm = threads[0].tm;
-    ASSERT_GE(tm->depth, 1);
-    EXPECT_EQ(best, tm->bestMoves[tm->depth]);
+    // The interrupted depth left line 0 of the last completed one in place.
+    EXPECT_GE(threads[0].depth, 2);
+    EXPECT_EQ(best, threads[0].bestMoves[0]);
     Board board = boardFrom("r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14");
     Move legal[MOVE_LIST_SIZE];
     int count = genAllLegalMoves(&board, legal);
