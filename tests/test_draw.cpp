@@ -18,19 +18,7 @@ struct Line {
 
     explicit Line(const char* fen) : board(boardFrom(fen)) {}
 
-    void play(const char* text) {
-        Move moves[MOVE_LIST_SIZE];
-        int size = genAllLegalMoves(&board, moves);
-        for (int i = 0; i < size; i++) {
-            char name[6];
-            moveToString(moves[i], name, 0);
-            if (!std::strcmp(name, text)) {
-                applyMove(&board, moves[i], &undo[height++]);
-                return;
-            }
-        }
-        FAIL() << "no legal move " << text;
-    }
+    void play(const char* text) { applyMove(&board, moveNamed(board, text), &undo[height++]); }
 };
 
 }  // namespace

@@ -12,18 +12,6 @@
 
 namespace {
 
-Move parse(const Board& board, const std::string& text) {
-    Move moves[MOVE_LIST_SIZE];
-    int count = genAllNoisyMoves(&board, moves);
-    count += genAllQuietMoves(&board, moves + count);
-    for (int i = 0; i < count; i++) {
-        char name[8];
-        moveToString(moves[i], name, board.chess960);
-        if (text == name) return moves[i];
-    }
-    ADD_FAILURE() << "no move " << text;
-    return MOVE_NONE;
-}
 
 constexpr int E4 = 28, E5 = 36, D4 = 27, F3 = 21, C3 = 18;
 
@@ -39,8 +27,8 @@ class History : public ::testing::Test {
         play("e2e4");
         play("e7e5");
     }
-    void play(const std::string& text) { ASSERT_EQ(apply(thread, &thread->board, parse(thread->board, text)), 1); }
-    Move move(const std::string& text) { return parse(thread->board, text); }
+    void play(const std::string& text) { ASSERT_EQ(apply(thread, &thread->board, moveNamed(thread->board, text)), 1); }
+    Move move(const std::string& text) { return moveNamed(thread->board, text); }
 
     struct Deleter {
         void operator()(SearchThread* threads) const { freeThreadPool(threads); }
@@ -144,8 +132,8 @@ TEST(CaptureHistory, EnPassantAndPromotionsCountAsCapturingAPawn) {
     std::unique_ptr<SearchThread, void (*)(SearchThread*)> pool(createThreadPool(1), freeThreadPool);
     SearchThread* thread = pool.get();
     thread->board = boardFrom("r3k3/1P6/8/3pP3/8/8/8/4K2R w - d6 0 1");
-    const Move ep = parse(thread->board, "e5d6"), takeQueen = parse(thread->board, "b7a8q"),
-               pushQueen = parse(thread->board, "b7b8q"), takeRook = parse(thread->board, "b7a8r");
+    const Move ep = moveNamed(thread->board, "e5d6"), takeQueen = moveNamed(thread->board, "b7a8q"),
+               pushQueen = moveNamed(thread->board, "b7b8q"), takeRook = moveNamed(thread->board, "b7a8r");
     const Move tacticals[] = {takeQueen, pushQueen, ep};
     updateCaptureHistories(thread, ep, tacticals, 3, 20);
 
@@ -157,7 +145,7 @@ TEST(CaptureHistory, EnPassantAndPromotionsCountAsCapturingAPawn) {
     EXPECT_EQ(getCaptureHistory(thread, pushQueen), -12800 + 64000);
     EXPECT_EQ(getCaptureHistory(thread, takeRook), -12800);
 
-    const Move quietBest = parse(thread->board, "h1h2");
+    const Move quietBest = moveNamed(thread->board, "h1h2");
     updateCaptureHistories(thread, quietBest, tacticals, 3, 2);
     EXPECT_EQ(thread->chistory[PAWN][43][PAWN], 12800 - 128 - 12800 * 4 / 512) << "a quiet best penalises all";
 

@@ -21,21 +21,10 @@ const char* const Starts[] = {
     "1rqbkrbn/1ppppp1p/1n6/p1N3p1/8/2P4P/PP1PPPP1/1RQBKRBN w FBfb - 0 9",
 };
 
-Move findMove(Board* board, const char* text) {
-    Move moves[MOVE_LIST_SIZE];
-    int size = genAllLegalMoves(board, moves);
-    for (int i = 0; i < size; i++) {
-        char name[6];
-        moveToString(moves[i], name, board->chess960);
-        if (!std::strcmp(name, text)) return moves[i];
-    }
-    ADD_FAILURE() << "no legal move " << text;
-    return MOVE_NONE;
-}
 
 void play(Board* board, const char* text) {
     UndoInfo undo;
-    applyMove(board, findMove(board, text), &undo);
+    applyMove(board, moveNamed(*board, text), &undo);
 }
 
 // Placement, keys, material sum and castle state, but not the history.
@@ -128,11 +117,11 @@ TEST(MakeMove, CastlingAndRights) {
 
 TEST(MakeMove, MoveCounters) {
     Board board = boardFrom(StartPosition);
-    Move e4 = findMove(&board, "e2e4");
+    Move e4 = moveNamed(board, "e2e4");
     UndoInfo undoE4, undoE5;
     applyMove(&board, e4, &undoE4);
     EXPECT_EQ(board.fullMoveCounter, 1);
-    Move e5 = findMove(&board, "e7e5");
+    Move e5 = moveNamed(board, "e7e5");
     applyMove(&board, e5, &undoE5);
     EXPECT_EQ(board.fullMoveCounter, 2);
     revertMove(&board, e5, &undoE5);

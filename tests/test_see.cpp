@@ -8,19 +8,6 @@
 
 namespace {
 
-// The pseudo-legal move of board whose UCI text is text, or MOVE_NONE.
-Move findMove(const Board& board, const std::string& text) {
-    Move moves[MOVE_LIST_SIZE];
-    int count = genAllNoisyMoves(&board, moves);
-    count += genAllQuietMoves(&board, moves + count);
-    for (int i = 0; i < count; i++) {
-        char name[8];
-        moveToString(moves[i], name, board.chess960);
-        if (text == name) return moves[i];
-    }
-    return MOVE_NONE;
-}
-
 struct Exchange {
     const char* fen;
     const char* move;
@@ -73,7 +60,7 @@ TEST(StaticExchangeEvaluation, HandCheckedExchanges) {
     for (const Exchange& c : Exchanges) {
         Board board = boardFrom(c.fen);
         const Board before = board;
-        const Move move = findMove(board, c.move);
+        const Move move = moveNamed(board, c.move);
         ASSERT_NE(move, MOVE_NONE) << c.fen << " " << c.move;
         EXPECT_EQ(staticExchangeEvaluation(&board, move, c.threshold), c.expected)
             << c.why << ": " << c.fen << " " << c.move << " threshold " << c.threshold;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "movegen/movegen.h"
 #include "uci/uci.h"
 
 void initEngineOnce() {
@@ -32,4 +33,17 @@ std::string readFile(const std::string& path) {
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+Move moveNamed(const Board& board, const std::string& text) {
+    Move moves[MOVE_LIST_SIZE];
+    int count = genAllNoisyMoves(&board, moves);
+    count += genAllQuietMoves(&board, moves + count);
+    for (int i = 0; i < count; i++) {
+        char name[8];
+        moveToString(moves[i], name, board.chess960);
+        if (text == name) return moves[i];
+    }
+    ADD_FAILURE() << "no move " << text << " in " << fenOf(board);
+    return MOVE_NONE;
 }

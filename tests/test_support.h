@@ -4,6 +4,7 @@
 
 #include "bitboards/bits.h"
 #include "board/board.h"
+#include "movegen/move.h"
 
 void initEngineOnce();
 Board boardFrom(const std::string& fen, int chess960 = 0);
@@ -12,3 +13,7 @@ std::string readFile(const std::string& path);
 
 // Square of a name such as "e4".
 inline int sq(const char* name) { return square(name[1] - '1', name[0] - 'a'); }
+
+// The pseudo-legal move of board whose UCI text is text (in the board's own
+// castling notation); fails the current test and returns MOVE_NONE if none.
+Move moveNamed(const Board& board, const std::string& text);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "search/threadpool.h"
+#include "tablebases/tablebases.h"
 #include "tt/transposition.h"
 #include "uci/engine_name.h"
 #include "uci/settings.h"
@@ -76,8 +77,11 @@ void uciSetOption(const char* line, UciState* state) {
         std::printf("info string set ContemptComplexity to %d\n", ContemptComplexity = value);
     if (readSpin(line, "setoption name MoveOverhead value ", 0, 10000, &value))
         std::printf("info string set MoveOverhead to %d\n", MoveOverhead = value);
-    if (strStartsWith(line, "setoption name SyzygyPath value "))
-        std::printf("info string set SyzygyPath to %s\n", line + std::strlen("setoption name SyzygyPath value "));
+    if (strStartsWith(line, "setoption name SyzygyPath value ")) {
+        const char* directories = line + std::strlen("setoption name SyzygyPath value ");
+        tablebasesSetPath(directories);
+        std::printf("info string set SyzygyPath to %s\n", directories);
+    }
     if (readSpin(line, "setoption name SyzygyProbeDepth value ", 0, 127, &value))
         std::printf("info string set SyzygyProbeDepth to %u\n", unsigned(TB_PROBE_DEPTH = value));
     setCheckOption(line, "AnalysisMode", &ANALYSISMODE);

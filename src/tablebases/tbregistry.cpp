@@ -1,0 +1,298 @@
+// Finds table files, registers their signatures and maps them lazily.
+#include "tablebases/tbregistry.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "tablebases/tbheader.h"
+#include "tablebases/tbkey.h"
+
+const char* const tbSuffix[3] = {".rtbw", ".rtbm", ".rtbz"};
+
+struct TbHashSlot {
+    uint64_t key;
+    std::atomic<TbEntry*> entry;
+};
+
+TbPieceEntry* pieceEntry = nullptr;
+TbPawnEntry* pawnEntry = nullptr;
+int tbNumPiece = 0, tbNumPawn = 0;
+int numWdl = 0, numDtm = 0, numDtz = 0;
+int TB_MaxCardinality = 0, TB_MaxCardinalityDTM = 0;
+
+static char* pathString = nullptr;
+static char** paths = nullptr;
+static int numPaths = 0;
+static TbHashSlot tbHash[TB_HASH_SLOTS];
+static std::mutex tbMutex;
+
+bool tbInitialised() { return pathString != nullptr; }
+
+static void splitDirectoryList(const char* path) {
+    size_t length = std::strlen(path);
+    pathString = static_cast<char*>(std::malloc(length + 1));
+    paths = static_cast<char**>(std::malloc((length / 2 + 1) * sizeof(char*)));
+    if (!pathString || !paths) {
+        std::fprintf(stderr, "Out of memory.\n");
+        std::exit(1);
+    }
+    std::memcpy(pathString, path, length + 1);
+    // ":" separates as well, as in the directory lists of other engines.
+    numPaths = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (pathString[i] == ';' || pathString[i] == ':') pathString[i] = '\0';
+    }
+    for (size_t i = 0; i < length; i++)
+        if (pathString[i] != '\0' && (i == 0 || pathString[i - 1] == '\0')) paths[numPaths++] = &pathString[i];
+}
+
+// Opens the first directory's copy of name + suffix; -1 when none exists.
+static int open_tb(const char* name, const char* suffix) {
+    for (int i = 0; i < numPaths; i++) {
+        std::string file = std::string(paths[i]) + "/" + name + suffix;
+        // Non-blocking so that a stray FIFO of that name cannot stall the engine.
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) return fd;
+    }
+    return -1;
+}
+
+// 1 complete, 0 absent, -1 incomplete (reported).
+static int probeFilePresence(const char* name, const char* suffix) {
+    int fd = open_tb(name, suffix);
+    if (fd < 0) return 0;
+    struct stat info;
+    bool complete = fstat(fd, &info) == 0 && info.st_size % 64 == 16;
+    ::close(fd);
+    if (complete) return 1;
+    std::fprintf(stderr, "Incomplete tablebase file %s.%s\n", name, suffix);
+    std::printf("info string Incomplete tablebase file %s.%s\n", name, suffix);
+    return -1;
+}
+
+static void insertKey(uint64_t key, TbEntry* entry) {
+    int slot = int(key >> 52);
+    while (tbHash[slot].entry.load(std::memory_order_relaxed)) slot = (slot + 1) & (TB_HASH_SLOTS - 1);
+    tbHash[slot].key = key;
+    tbHash[slot].entry.store(entry, std::memory_order_relaxed);
+}
+
+static TbHashSlot* findSlot(uint64_t key) {
+    int slot = int(key >> 52);
+    while (tbHash[slot].key != 0 && tbHash[slot].key != key) slot = (slot + 1) & (TB_HASH_SLOTS - 1);
+    return &tbHash[slot];
+}
+
+TbEntry* tbLookup(uint64_t key) { return findSlot(key)->entry.load(std::memory_order_acquire); }
+
+static void init_tb(const char* name) {
+    if (probeFilePresence(name, tbSuffix[TB_WDL]) != 1) return;
+    // Letters count for white until the "v", then for black (codes + 8).
+    uint8_t counts[16] = {};
+    int colourOffset = 0;
+    for (const char* c = name; *c; c++) {
+        if (*c == 'v') colourOffset = 8;
+        for (int code = TB_WPAWN; code <= TB_WKING; code++)
+            if (*c == brontel_piece_to_char[code]) counts[code + colourOffset]++;
+    }
+    uint64_t key, mirrored;
+    brontel_calc_key_from_pcs(counts, &key, &mirrored);
+    bool hasPawns = counts[TB_WPAWN] + counts[TB_BPAWN] > 0;
+
+    TbEntry* entry;
+    if (hasPawns) {
+        TbPawnEntry* pawnEntryHere = new (&pawnEntry[tbNumPawn++]) TbPawnEntry();
+        int white = counts[TB_WPAWN], black = counts[TB_BPAWN];
+        bool blackLeads = black > 0 && (white == 0 || black < white);
+        pawnEntryHere->pawnCounts[0] = uint8_t(blackLeads ? black : white);
+        pawnEntryHere->pawnCounts[1] = uint8_t(blackLeads ? white : black);
+        entry = pawnEntryHere;
+    } else {
+        TbPieceEntry* pieceEntryHere = new (&pieceEntry[tbNumPiece++]) TbPieceEntry();
+        int unique = 0;
+        for (int code = 0; code < 16; code++) unique += counts[code] == 1;
+        pieceEntryHere->kkEncoding = unique == 2;
+        entry = pieceEntryHere;
+    }
+    entry->key = key;
+    entry->hasPawns = hasPawns;
+    entry->symmetric = key == mirrored;
+    for (int code = 0; code < 16; code++) entry->pieceCount = uint8_t(entry->pieceCount + counts[code]);
+    std::memcpy(entry->pieceCounts, counts, sizeof counts);
+    std::snprintf(entry->name, sizeof entry->name, "%s", name);
+    numWdl++;
+    entry->hasDtm = probeFilePresence(name, tbSuffix[TB_DTM]) == 1;
+    entry->hasDtz = probeFilePresence(name, tbSuffix[TB_DTZ]) == 1;
+    numDtm += entry->hasDtm;
+    numDtz += entry->hasDtz;
+    if (entry->pieceCount > TB_MaxCardinality) TB_MaxCardinality = entry->pieceCount;
+    if (entry->hasDtm && entry->pieceCount > TB_MaxCardinalityDTM) TB_MaxCardinalityDTM = entry->pieceCount;
+    insertKey(key, entry);
+    if (mirrored != key) insertKey(mirrored, entry);
+}
+
+// Every signature of up to six men: white's pieces, then black's, each in
+// the order Q R B N P with repeated letters kept together.
+static void registerAllSignatures() {
+    const char* letters = "QRBNP";
+    char name[16];
+    auto visit = [&](const int* white, int whiteCount, const int* black, int blackCount) {
+        int length = 0;
+        name[length++] = 'K';
+        for (int i = 0; i < whiteCount; i++) name[length++] = letters[white[i]];
+        name[length++] = 'v';
+        name[length++] = 'K';
+        for (int i = 0; i < blackCount; i++) name[length++] = letters[black[i]];
+        name[length] = '\0';
+        init_tb(name);
+    };
+    // "At most" means the same letter or a weaker one: a larger index.
+    for (int x = 0; x < 5; x++) visit(&x, 1, nullptr, 0);
+    for (int x = 0; x < 5; x++)
+        for (int y = x; y < 5; y++) visit(&x, 1, &y, 1);
+    for (int x = 0; x < 5; x++)
+        for (int y = x; y < 5; y++) {
+            int w[2] = {x, y};
+            visit(w, 2, nullptr, 0);
+        }
+    for (int x = 0; x < 5; x++)
+        for (int y = x; y < 5; y++)
+            for (int z = 0; z < 5; z++) {
+                int w[2] = {x, y};
+                visit(w, 2, &z, 1);
+            }
+    for (int x = 0; x < 5; x++)
+        for (int y = x; y < 5; y++)
+            for (int z = y; z < 5; z++) {
+                int w[3] = {x, y, z};
+                visit(w, 3, nullptr, 0);
+            }
+    for (int x = 0; x < 5; x++)
+        for (int y = x; y < 5; y++)
+            for (int z = x; z < 5; z++)
+                for (int v = (z == x ? y : z); v < 5; v++) {
+                    int w[2] = {x, y}, b[2] = {z, v};
+                    visit(w, 2, b, 2);
+                }
+    for (int x = 0; x < 5; x++)
+        for (int y = x; y < 5; y++)
+            for (int z = y; z < 5; z++)
+                for (int v = 0; v < 5; v++) {
+                    int w[3] = {x, y, z};
+                    visit(w, 3, &v, 1);
+                }
+    for (int x = 0; x < 5; x++)
+        for (int y = x; y < 5; y++)
+            for (int z = y; z < 5; z++)
+                for (int v = z; v < 5; v++) {
+                    int w[4] = {x, y, z, v};
+                    visit(w, 4, nullptr, 0);
+                }
+}
+
+void tb_init(const char* path) {
+    tbNumPiece = tbNumPawn = 0;
+    TB_MaxCardinality = TB_MaxCardinalityDTM = 0;
+    if (!pieceEntry) pieceEntry = new (std::nothrow) TbPieceEntry[TB_PIECE_ENTRIES];
+    if (!pawnEntry) pawnEntry = new (std::nothrow) TbPawnEntry[TB_PAWN_ENTRIES];
+    if (!pieceEntry || !pawnEntry) {
+        std::fprintf(stderr, "Out of memory.\n");
+        std::exit(1);
+    }
+    for (TbHashSlot& slot : tbHash) {
+        slot.key = 0;
+        slot.entry.store(nullptr, std::memory_order_relaxed);
+    }
+    splitDirectoryList(path);
+    registerAllSignatures();
+}
+
+static void unmapFile(const uint8_t* data, size_t size) {
+    if (munmap(const_cast<uint8_t*>(data), size) != 0)
+        std::fprintf(stderr, "unmap failed, error code %lu\n", static_cast<unsigned long>(errno));
+}
+
+static void free_tb_entry(TbEntry* entry) {
+    for (int kind : {TB_WDL, TB_DTZ}) {
+        if (!entry->ready[kind].load(std::memory_order_relaxed)) continue;
+        if (entry->fileData[kind]) unmapFile(entry->fileData[kind], entry->fileSize[kind]);
+        entry->fileData[kind] = nullptr;
+        freeTableDecoders(entry, kind);
+        entry->ready[kind].store(0, std::memory_order_relaxed);
+    }
+}
+
+void tb_free() {
+    std::free(pathString);
+    std::free(paths);
+    pathString = nullptr;
+    paths = nullptr;
+    numPaths = 0;
+    for (int i = 0; i < tbNumPiece; i++) free_tb_entry(&pieceEntry[i]);
+    for (int i = 0; i < tbNumPawn; i++) free_tb_entry(&pawnEntry[i]);
+    numDtz = numDtm = numWdl = 0;
+}
+
+static void withdrawKey(uint64_t key) { findSlot(key)->entry.store(nullptr, std::memory_order_release); }
+
+// Maps the whole file read-only; nullptr when absent or unmappable.
+static const uint8_t* mapTableFile(const TbEntry* entry, int kind, size_t* size) {
+    int fd = open_tb(entry->name, tbSuffix[kind]);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+        ::close(fd);
+        std::fprintf(stderr, "Corrupted table.\n");
+        return nullptr;
+    }
+    *size = size_t(info.st_size);
+    void* data = mmap(nullptr, *size, PROT_READ, MAP_SHARED, fd, 0);
+    int error = errno;
+    ::close(fd);
+    if (data == MAP_FAILED) {
+        std::fprintf(stderr, "mmap() failed, error = %lu.\n", static_cast<unsigned long>(error));
+        std::fprintf(stderr, "Could not map %s%s into memory.\n", entry->name, tbSuffix[kind]);
+        return nullptr;
+    }
+    return static_cast<const uint8_t*>(data);
+}
+
+bool tbEnsureMapped(TbEntry* entry, uint64_t key, int kind) {
+    if (entry->ready[kind].load(std::memory_order_acquire)) return true;
+    std::lock_guard<std::mutex> lock(tbMutex);
+    if (entry->ready[kind].load(std::memory_order_relaxed)) return true;
+    size_t size = 0;
+    const uint8_t* data = mapTableFile(entry, kind, &size);
+    if (!data) {
+        withdrawKey(key);
+        return false;
+    }
+    if (!readTableHeaders(entry, kind, data, size)) {
+        std::fprintf(stderr, "Corrupted table.\n");
+        unmapFile(data, size);
+        withdrawKey(key);
+        return false;
+    }
+    entry->fileData[kind] = data;
+    entry->fileSize[kind] = size;
+    entry->ready[kind].store(1, std::memory_order_release);
+    return true;
+}
+
+void tbReportCorrupt(TbEntry* entry) {
+    std::lock_guard<std::mutex> lock(tbMutex);
+    if (entry->corrupt.exchange(1)) return;
+    std::fprintf(stderr, "Corrupted table.\n");
+    for (TbHashSlot& slot : tbHash)
+        if (slot.entry.load(std::memory_order_relaxed) == entry) slot.entry.store(nullptr, std::memory_order_release);
+}
