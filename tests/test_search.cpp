@@ -14,6 +14,8 @@
 #include "search/search.h"
 #include "search/threadpool.h"
 #include "search/timeman.h"
+#include "tablebase_test_support.h"
+#include "tablebases/tablebases.h"
 #include "test_support.h"
 #include "tt/transposition.h"
 #include "uci/settings.h"
@@ -198,6 +200,25 @@ TEST_F(SearchFixture, QuiescenceStandsPatAndScoresRepetitions) {
     for (uint64_t key : {board.hash, uint64_t(1), board.hash, uint64_t(2)}) board.history[board.historyCount++] = key;
     value = qsearch(thread, &pv, -100, 100);
     EXPECT_TRUE(value == 1 || value == -1) << value;
+}
+
+TEST_F(SearchFixture, TablebasesSettleTheRootAndScoreNodesInTheSearch) {
+    if (!syzygyAvailable()) GTEST_SKIP() << "no tables in " << syzygyDir();
+    loadTablebases(syzygyDir());
+
+    // Five men at the root: the table's move, no search, no ponder move.
+    std::string out = run("8/8/8/4k3/8/8/3QK3/8 w - - 0 1", 10);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(best, MOVE_NONE);
+    EXPECT_EQ(ponder, MOVE_NONE);
+
+    // Six men: captures lead into the tables, which the search probes and counts.
+    out = run("4k2r/8/8/8/3p4/8/2QR4/4K3 w - - 0 1", 8);
+    EXPECT_GT(tbhitsThreadPool(threads), 0u);
+    EXPECT_NE(out.find(" tbhits " + std::to_string(tbhitsThreadPool(threads)) + " "), std::string::npos) << out;
+    EXPECT_GT(threads[0].values[0], 1000);
+    loadTablebases("<empty>");
+    EXPECT_EQ(TB_LARGEST, 0);
 }
 
 }  // namespace

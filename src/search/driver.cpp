@@ -8,6 +8,7 @@
 #include "movegen/movegen.h"
 #include "search/deepening.h"
 #include "search/timeman.h"
+#include "tablebases/tablebases.h"
 #include "tt/transposition.h"
 #include "uci/settings.h"
 
@@ -78,6 +79,9 @@ void getBestMove(SearchThread* threads, Board* board, SearchLimits* limits, Move
         reportNoLegalMove(board);
         return;
     }
+
+    // The tables may settle the move; in analysis mode they may exclude root moves instead.
+    if (tablebasesProbeDTZ(board, limits, best, ponder)) return;
 
     TimeManager tm{};
     tm.startTime = limits->startTime;

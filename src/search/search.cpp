@@ -15,6 +15,7 @@
 #include "search/see.h"
 #include "search/movewrappers.h"
 #include "search/timeman.h"
+#include "tablebases/tablebases.h"
 #include "tt/transposition.h"
 #include "uci/settings.h"
 
@@ -155,6 +156,21 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
         if (ttBound == BOUND_EXACT || (ttBound == BOUND_LOWER && ttValue >= beta) ||
             (ttBound == BOUND_UPPER && ttValue <= alpha))
             return ttValue;
+    }
+
+    // Tablebases: a won, drawn or lost position ends the node when its bound allows.
+    if (!rootNode && TB_LARGEST && board->halfMoveCounter == 0 && !board->castleRooks) {
+        unsigned code = tablebasesProbeWDL(board, d);
+        if (code != TB_RESULT_FAILED) {
+            thread->tbhits.store(thread->tbhits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            TablebaseScore tb = tablebaseScore(code, height);
+            if (tb.bound == BOUND_EXACT || (tb.bound == BOUND_LOWER && tb.value >= beta) ||
+                (tb.bound == BOUND_UPPER && tb.value <= alpha)) {
+                storeTTEntry(board->hash, MOVE_NONE, valueToTT(tb.value, height), VALUE_NONE, d, tb.bound);
+                return tb.value;
+            }
+            ttBound = tb.bound;
+        }
     }
 
     const int eval = ttHit && ttEval != VALUE_NONE ? ttEval : evaluateBoard(thread, board);
