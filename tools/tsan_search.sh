@@ -37,6 +37,13 @@ echo "UCI dialogue on 4 threads under ThreadSanitizer"
     echo "setoption name MultiPV value 3"
     echo "go movetime 1000"
     sleep 2
+    if [ -d "$ROOT/../shared/syzygy" ]; then
+        echo "setoption name MultiPV value 1"
+        echo "setoption name SyzygyPath value $ROOT/../shared/syzygy"
+        echo "position fen 4k2r/8/8/8/3p4/8/2QR4/4K3 w - - 0 1"
+        echo "go movetime 1500"
+        sleep 2
+    fi
     echo "isready"
     echo "quit"
 } | "$BUILD/$ENGINE" >"$LOG" 2>&1 || { tail -60 "$LOG"; exit 1; }
