@@ -18,4 +18,5 @@ struct SearchLimits {
     int multiPV;
     Move searchMoves[MOVE_LIST_SIZE];    // unused entries are MOVE_NONE
     Move excludedMoves[MOVE_LIST_SIZE];  // written only by the root tablebase probe
+    uint64_t nodeLimit;                  // nodes of all threads together; 0 when not given
 };

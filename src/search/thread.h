@@ -56,4 +56,12 @@ struct SearchThread {
     int index;
     int nthreads;
     SearchThread* threads;
+
+    // Set when this thread must leave its search; every node then returns at
+    // once and the unfinished iteration is discarded.
+    int aborted;
+
+    // The fields above are read at every node; this keeps them off the cache
+    // line where the next record's board, written at every move, begins.
+    char cacheLinePadding[64];
 };

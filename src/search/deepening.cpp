@@ -1,0 +1,104 @@
+#include "search/deepening.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "search/binding.h"
+#include "search/driver.h"
+#include "search/search.h"
+#include "search/timeman.h"
+#include "tt/transposition.h"
+
+namespace {
+
+constexpr int ASPIRATION_DEPTH = 5;
+constexpr int ASPIRATION_WINDOW = 10;
+constexpr double BOUND_REPORT_DELAY = 2500;  // fail-high and fail-low lines wait this long
+
+// Thread 0's record of a completed depth, from which the move is played.
+void recordDepth(SearchThread* thread) {
+    TimeManager* tm = thread->tm;
+    int depth = thread->depth;
+    tm->depth = depth;
+    tm->values[depth] = thread->values[0];
+    tm->bestMoves[depth] = thread->bestMoves[0];
+    tm->ponderMoves[depth] = thread->ponderMoves[0];
+}
+
+}  // namespace
+
+void iterativeDeepening(SearchThread* thread) {
+    if (thread->nthreads > 8) bindThisThread(thread->index);
+
+    for (thread->depth = 1; thread->depth < MAX_PLY; thread->depth++) {
+        for (thread->multiPV = 0; thread->multiPV < thread->limits->multiPV; thread->multiPV++) {
+            int value = aspirationWindow(thread);
+            if (thread->aborted) return;  // the unfinished depth is discarded
+            const PrincipalVariation& pv = thread->pv;
+            thread->values[thread->multiPV] = value;
+            thread->bestMoves[thread->multiPV] = pv.line[0];
+            thread->ponderMoves[thread->multiPV] = pv.length > 1 ? pv.line[1] : MOVE_NONE;
+        }
+        if (thread->index != 0) continue;
+
+        recordDepth(thread);
+        if (thread->limits->byTimeControl) updateTimeManagment(thread->tm, thread->limits, thread->depth);
+        if (terminateSearchEarly(thread)) return;
+    }
+}
+
+int aspirationWindow(SearchThread* thread) {
+    int alpha = -MATE, beta = MATE, delta = ASPIRATION_WINDOW;
+    int searchDepth = thread->depth;
+    if (thread->depth >= ASPIRATION_DEPTH) {
+        alpha = std::max(-MATE, thread->values[0] - ASPIRATION_WINDOW);
+        beta = std::min(MATE, thread->values[0] + ASPIRATION_WINDOW);
+    }
+
+    for (;;) {
+        int value = search(thread, &thread->pv, alpha, beta, std::max(1, searchDepth));
+        if (thread->aborted) return 0;
+
+        bool exact = alpha < value && value < beta;
+        if (thread->index == 0 && (exact || elapsedTime(thread->tm) >= BOUND_REPORT_DELAY))
+            uciReport(thread->threads, alpha, beta, value);
+        if (exact) return value;
+
+        if (value <= alpha) {
+            beta = (alpha + beta) / 2;
+            alpha = std::max(-MATE, alpha - delta);
+            searchDepth = thread->depth;
+        } else {
+            beta = std::min(MATE, beta + delta);
+            if (-MATE / 2 <= value && value <= MATE / 2) searchDepth--;
+        }
+        delta += delta / 2;
+    }
+}
+
+void uciReport(SearchThread* threads, int alpha, int beta, int value) {
+    const SearchThread* thread = &threads[0];
+    int hashfull = hashfullTT();
+    int time = int(elapsedTime(thread->tm));
+    uint64_t nodes = nodesSearchedThreadPool(threads);
+    uint64_t tbhits = tbhitsThreadPool(threads);
+    int nps = int(nodes / uint64_t(time + 1) * 1000);
+
+    int bounded = std::max(alpha, std::min(value, beta));
+    const char* type = "cp";
+    int score = bounded;
+    if (bounded >= MATE_IN_MAX) type = "mate", score = (MATE - bounded + 1) / 2;
+    else if (bounded <= -MATE_IN_MAX) type = "mate", score = (-MATE - bounded) / 2;
+    const char* bound = bounded >= beta ? " lowerbound " : bounded <= alpha ? " upperbound " : " ";
+
+    std::printf("info depth %d seldepth %d multipv %d score %s %d%stime %d nodes %llu nps %d tbhits %llu hashfull %d pv ",
+                thread->depth, thread->seldepth, thread->multiPV + 1, type, score, bound, time,
+                (unsigned long long)nodes, nps, (unsigned long long)tbhits, hashfull);
+    char text[8];
+    for (int i = 0; i < thread->pv.length; i++) {
+        moveToString(thread->pv.line[i], text, thread->board.chess960);
+        std::printf("%s ", text);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Iterative deepening with aspiration windows, and the "info" reports.
+#include "search/thread.h"
+
+void iterativeDeepening(SearchThread* thread);
+int aspirationWindow(SearchThread* thread);
+void uciReport(SearchThread* threads, int alpha, int beta, int value);

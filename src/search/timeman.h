@@ -1,0 +1,31 @@
+#pragma once
+// Time budgets of one search, their adjustment after every completed depth,
+// and the stop tests. The record also keeps thread 0's per-depth results.
+#include "board/types.h"
+#include "movegen/move.h"
+#include "search/limits.h"
+
+struct SearchThread;
+
+struct TimeManager {
+    int depth;  // last depth completed by thread 0
+    int values[MAX_PLY];
+    Move bestMoves[MAX_PLY];
+    Move ponderMoves[MAX_PLY];
+    double startTime;
+    double idealUsage;  // no new depth after this, before stability scaling
+    double maxAlloc;    // cap of the scaled ideal time
+    double maxUsage;    // the search is aborted at this time
+    int pvStability;    // 9 right after the best move changed, down to 0
+};
+
+double getRealTime();
+double elapsedTime(const TimeManager* tm);
+
+void initTimeManagment(TimeManager* tm, const SearchLimits* limits);
+void updateTimeManagment(TimeManager* tm, const SearchLimits* limits, int depth);
+bool terminateTimeManagment(const TimeManager* tm);
+bool terminateSearchEarly(const SearchThread* thread);
+
+// The test made inside a depth: past the hard limit of a timed search.
+bool timeLimitReached(const TimeManager* tm, const SearchLimits* limits);

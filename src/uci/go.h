@@ -1,0 +1,31 @@
+#pragma once
+// The go command: its limits and the go thread that runs one search.
+#include <atomic>
+
+#include "board/board.h"
+#include "search/limits.h"
+
+struct SearchThread;
+
+constexpr int GO_TEXT_SIZE = 512;
+
+// Owned by the main thread, lent to the go thread while a search runs.
+struct GoRequest {
+    int multiPV;
+    char text[GO_TEXT_SIZE];
+    Board* board;
+    SearchThread* threads;
+    // Set by "stop": ends the wait of a go infinite whose search finished by itself.
+    std::atomic<int> stopReceived;
+};
+
+// Fills limits (startTime excepted) from the go line text; legal holds the
+// legal moves of board. Sets *ponder when the line asks for pondering.
+void parseGoLimits(const char* text, const Board* board, const Move* legal, int legalCount, int multiPV,
+                   SearchLimits* limits, int* ponder);
+
+// Whether the go line holds token as a whole word.
+bool goLineHasToken(const char* text, const char* token);
+
+// The body of the go thread: searches, prints bestmove, releases READYLOCK.
+void uciGo(GoRequest* request);

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "movegen/movegen.h"
+#include "search/deepening.h"
+#include "search/driver.h"
+#include "search/search.h"
+#include "search/threadpool.h"
+#include "search/timeman.h"
+#include "tablebase_test_support.h"
+#include "tablebases/tablebases.h"
+#include "test_support.h"
+#include "tt/transposition.h"
+#include "uci/settings.h"
+
+namespace {
+
+// A pool with cleared tables, and the limits of one search.
+struct SearchFixture : ::testing::Test {
+    SearchThread* threads = nullptr;
+    SearchLimits limits{};
+    Move best = MOVE_NONE, ponder = MOVE_NONE;
+
+    void SetUp() override { initEngineOnce(); }
+    void TearDown() override {
+        if (threads) freeThreadPool(threads);
+    }
+
+    void usePool(int n) {
+        if (threads) freeThreadPool(threads);
+        threads = createThreadPool(n);
+        resetThreadPool(threads);
+        clearTT();
+    }
+
+    std::string run(const std::string& fen, int depth, int multiPV = 1) {
+        if (!threads) usePool(1);
+        Board board = boardFrom(fen);
+        limits = SearchLimits{};
+        limits.byDepth = depth > 0;
+        limits.depthLimit = depth;
+        limits.infinite = depth == 0;
+        limits.multiPV = multiPV;
+        limits.startTime = getRealTime();
+        testing::internal::CaptureStdout();
+        getBestMove(threads, &board, &limits, &best, &ponder);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    static std::string text(Move move) {
+        char buffer[8];
+        moveToString(move, buffer, 0);
+        return buffer;
+    }
+};
+
+TEST(SearchTables, LateMoveReductions) {
+    initEngineOnce();
+    EXPECT_EQ(LMRTable[2][3], 1);
+    EXPECT_EQ(LMRTable[8][4], 2);
+    EXPECT_EQ(LMRTable[16][16], 4);
+    EXPECT_EQ(LMRTable[32][32], 6);
+    EXPECT_EQ(LMRTable[63][63], 8);
+    EXPECT_EQ(LMRTable[0][10], 0);
+    EXPECT_EQ(LMRTable[10][0], 0);
+}
+
+TEST_F(SearchFixture, FindsMatesAndReportsThem) {
+    std::string out = run("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 4);
+    EXPECT_EQ(text(best), "a1a8");
+    EXPECT_EQ(threads[0].values[0], MATE - 1);
+    EXPECT_NE(out.find("score mate 1 "), std::string::npos) << out;
+
+    // Mate in two with a quiet first move; the defender's best is reported as mated.
+    out = run("4k3/8/3K4/8/8/8/8/R7 w - - 0 1", 10);
+    EXPECT_EQ(threads[0].values[0], MATE - 3);
+    EXPECT_NE(out.find("score mate 2 "), std::string::npos) << out;
+}
+
+TEST_F(SearchFixture, NoLegalMovePlaysTheNullMove) {
+    std::string out = run("7k/5QQ1/8/8/8/8/8/K7 b - - 0 1", 5);
+    EXPECT_EQ(best, MOVE_NONE);
+    EXPECT_EQ(out, "info depth 0 score mate 0\n");
+    out = run("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 5);
+    EXPECT_EQ(best, MOVE_NONE);
+    EXPECT_EQ(out, "info depth 0 score cp 0\n");
+}
+
+TEST_F(SearchFixture, ReportLinesFollowTheProtocol) {
+    std::string out = run(StartPosition, 6);
+    std::istringstream lines(out);
+    std::string report;
+    int depth = 0;
+    while (std::getline(lines, report)) {
+        // The fixed fields in order, each followed by its number, then the moves each followed by a blank.
+        std::istringstream words(report);
+        std::string word;
+        long long number;
+        for (const char* field : {"info", "depth", "seldepth", "multipv", "score", "cp", "time", "nodes", "nps",
+                                  "tbhits", "hashfull"}) {
+            ASSERT_TRUE(words >> word) << report;
+            EXPECT_EQ(word, field) << report;
+            if (word == "info" || word == "score") continue;
+            ASSERT_TRUE(words >> number) << report;
+            if (word == "depth") {
+                EXPECT_EQ(number, ++depth);
+            } else if (word == "multipv" || word == "tbhits") {
+                EXPECT_EQ(number, word == "multipv");
+            }
+        }
+        ASSERT_TRUE(words >> word);
+        EXPECT_EQ(word, "pv");
+        int moves = 0;
+        while (words >> word) {
+            moves++;
+            EXPECT_TRUE(word.size() == 4 || word.size() == 5) << report;
+        }
+        EXPECT_GE(moves, 1);
+        EXPECT_EQ(report.back(), ' ') << report;
+    }
+    EXPECT_EQ(depth, 6);
+    EXPECT_NE(best, MOVE_NONE);
+}
+
+TEST_F(SearchFixture, MultiPVLinesHaveDistinctFirstMoves) {
+    std::string out = run(StartPosition, 5, 3);
+    std::set<Move> firsts(threads[0].bestMoves, threads[0].bestMoves + 3);
+    EXPECT_EQ(firsts.size(), 3u);
+    EXPECT_EQ(best, threads[0].bestMoves[0]);
+    for (const char* tag : {"multipv 1 ", "multipv 2 ", "multipv 3 "}) EXPECT_NE(out.find(tag), std::string::npos);
+}
+
+TEST_F(SearchFixture, SameSearchSameNodesAndMove) {
+    const char* fen = "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10";
+    usePool(1);
+    run(fen, 8);
+    uint64_t nodes = nodesSearchedThreadPool(threads);
+    Move first = best;
+    usePool(1);
+    run(fen, 8);
+    EXPECT_EQ(nodesSearchedThreadPool(threads), nodes);
+    EXPECT_EQ(best, first);
+}
+
+TEST_F(SearchFixture, StopReturnsACompletedDepthsMove) {
+    usePool(3);
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ABORT_SIGNAL = 1;
+    });
+    run("r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14", 0);
+    stopper.join();
+    // The interrupted depth left line 0 of the last completed one in place.
+    EXPECT_GE(threads[0].depth, 2);
+    EXPECT_EQ(best, threads[0].bestMoves[0]);
+    Board board = boardFrom("r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14");
+    Move legal[MOVE_LIST_SIZE];
+    int count = genAllLegalMoves(&board, legal);
+    EXPECT_NE(std::find(legal, legal + count, best), legal + count);
+}
+
+TEST_F(SearchFixture, NodeLimitStopsAllThreadsTogether) {
+    usePool(2);
+    Board board = boardFrom(StartPosition);
+    limits = SearchLimits{};
+    limits.multiPV = 1;
+    limits.nodeLimit = 30000;
+    limits.startTime = getRealTime();
+    testing::internal::CaptureStdout();
+    getBestMove(threads, &board, &limits, &best, &ponder);
+    testing::internal::GetCapturedStdout();
+    uint64_t nodes = nodesSearchedThreadPool(threads);
+    EXPECT_GE(nodes, 30000u);
+    EXPECT_LT(nodes, 30000u + 2 * 1024 + 2000);  // the test is made every 1024 nodes per thread
+    EXPECT_NE(best, MOVE_NONE);
+}
+
+TEST_F(SearchFixture, QuiescenceStandsPatAndScoresRepetitions) {
+    usePool(1);
+    run(StartPosition, 1);  // sets the thread's limits and time manager
+    SearchThread* thread = &threads[0];
+    thread->board = boardFrom("4k3/8/8/3q4/4P3/8/8/4K3 w - - 10 30");
+    thread->height = 0;
+    thread->nodes = 0;
+    PrincipalVariation pv{};
+    int value = qsearch(thread, &pv, -MATE, -MATE + 1);  // any evaluation beats this beta
+    EXPECT_EQ(thread->nodes, 1u);
+    EXPECT_EQ(pv.length, 0);
+    EXPECT_GT(value, -MATE + 1);
+
+    // The position seen twice before: a draw scored +1 or -1.
+    Board& board = thread->board;
+    for (uint64_t key : {board.hash, uint64_t(1), board.hash, uint64_t(2)}) board.history[board.historyCount++] = key;
+    value = qsearch(thread, &pv, -100, 100);
+    EXPECT_TRUE(value == 1 || value == -1) << value;
+}
+
+TEST_F(SearchFixture, TablebasesSettleTheRootAndScoreNodesInTheSearch) {
+    if (!syzygyAvailable()) GTEST_SKIP() << "no tables in " << syzygyDir();
+    loadTablebases(syzygyDir());
+
+    // Five men at the root: the table's move, no search, no ponder move.
+    std::string out = run("8/8/8/4k3/8/8/3QK3/8 w - - 0 1", 10);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(best, MOVE_NONE);
+    EXPECT_EQ(ponder, MOVE_NONE);
+
+    // Six men: captures lead into the tables, which the search probes and counts.
+    out = run("4k2r/8/8/8/3p4/8/2QR4/4K3 w - - 0 1", 8);
+    EXPECT_GT(tbhitsThreadPool(threads), 0u);
+    EXPECT_NE(out.find(" tbhits " + std::to_string(tbhitsThreadPool(threads)) + " "), std::string::npos) << out;
+    EXPECT_GT(threads[0].values[0], 1000);
+    loadTablebases("<empty>");
+    EXPECT_EQ(TB_LARGEST, 0);
+}
+
+}  // namespace
