@@ -1,0 +1,52 @@
+#!/bin/sh
+# Regenerates the engine's tuned data from a seed: starting from the
+# provisional piece-square tables and all-zero networks, each round plays
+# self-play games with the engine as built, fits the tables and both
+# networks to the positions of all rounds so far, writes them into src/eval/
+# and rebuilds.
+#
+#   tools/train.sh SEED [ROUNDS]
+#
+# Environment: GAMES (per process and round, default 1200), NODES (per move,
+# default 5000), JOBS (processes, default nproc - 1), DATA (directory for the
+# position files, default data/; they stay out of git).
+set -eu
+cd "$(dirname "$0")/.."
+
+SEED=${1:?usage: tools/train.sh SEED [ROUNDS]}
+ROUNDS=${2:-2}
+GAMES=${GAMES:-1200}
+NODES=${NODES:-5000}
+JOBS=${JOBS:-$(($(nproc) > 1 ? $(nproc) - 1 : 1))}
+DATA=${DATA:-data}
+OPENINGS=../shared/openings
+
+build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j 4 >/dev/null; }
+
+cp tools/tune/provisional_psqt_tables.cpp src/eval/psqt_tables.cpp
+build
+build/tuner --reset-networks pk,eg --out-dir src/eval
+build
+
+mkdir -p "$DATA"
+files=""
+round=1
+while [ "$round" -le "$ROUNDS" ]; do
+    out="$DATA/seed$SEED-round$round.txt"
+    echo "round $round: $JOBS x $GAMES games at $NODES nodes per move -> $out ($(date +%T))"
+    i=0
+    while [ "$i" -lt "$JOBS" ]; do
+        build/datagen --seed $((SEED * 1000 + round * 100 + i)) --games "$GAMES" --nodes "$NODES" \
+            --out "$out.part$i" --openings $OPENINGS/noob_3moves.epd --frc $OPENINGS/FRC_openings.epd \
+            --endgames $OPENINGS/endgames.epd --frc-share 0.1 --endgame-share 0.15 2>/dev/null &
+        i=$((i + 1))
+    done
+    wait
+    cat "$out".part* > "$out" && rm -f "$out".part*
+    echo "round $round: $(wc -l < "$out") positions ($(date +%T))"
+    files="$files --data $out"
+
+    build/tuner $files --seed "$SEED" --out-dir src/eval | tee "$DATA/seed$SEED-round$round.log"
+    build
+    round=$((round + 1))
+done
