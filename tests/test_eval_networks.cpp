@@ -3,6 +3,8 @@
 // accumulator cache of the endgame network.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <bit>
 #include <map>
 #include <thread>
@@ -102,12 +104,17 @@ TEST(EvalNetworks, PKForwardPassByHand) {
     EXPECT_EQ(computePKNetwork(&withPieces), computePKNetwork(&bothPawns));
 }
 
-TEST(EvalNetworks, BuiltInWeightsAreNeutral) {
+// The built-in weights are tuned data: they must give corrections of a
+// sensible size, the rook-endgame one in the endgame half only.
+TEST(EvalNetworks, BuiltInWeightsGiveModerateCorrections) {
     initEngineOnce();
     for (const char* fen : {StartPosition, "4k3/3p4/8/8/8/8/4P3/R3K3 w - - 0 1", "8/8/8/8/8/8/8/K6k w - - 0 1"}) {
         Board board = boardFrom(fen);
-        EXPECT_EQ(computePKNetwork(&board), 0) << fen;
-        EXPECT_EQ(evaluateEndgames(&board), 0) << fen;
+        PackedScore pk = computePKNetwork(&board), eg = evaluateEndgames(&board);
+        EXPECT_LE(std::abs(midgameOf(pk)), 300) << fen;
+        EXPECT_LE(std::abs(endgameOf(pk)), 300) << fen;
+        EXPECT_EQ(midgameOf(eg), 0) << fen;
+        EXPECT_LE(std::abs(endgameOf(eg)), 300) << fen;
     }
 }
 

@@ -163,6 +163,8 @@ def main():
     parser.add_argument("--concurrency", type=int, default=max(1, (os.cpu_count() or 2) - 1))
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--referee", default=os.path.join(ROOT, "build", "referee"), help="referee program")
+    parser.add_argument("--minutes", type=float, default=0,
+                        help="start no new pair after this many minutes (0: play all games)")
     args = parser.parse_args()
 
     base, inc = (float(x) for x in args.tc.split("+"))
@@ -175,12 +177,16 @@ def main():
     lock = threading.Lock()
     results = {"w": 0, "d": 0, "l": 0, "pent": [0] * 5, "reasons": {}, "errors": 0}
 
+    started = time.monotonic()
+
     def worker():
         a = Engine(args.a, parse_options(args.options_a))
         b = Engine(args.b, parse_options(args.options_b))
         referee = Referee(args.referee)
         try:
             while True:
+                if args.minutes and time.monotonic() - started > args.minutes * 60:
+                    return
                 try:
                     pair, fen = jobs.get_nowait()
                 except queue.Empty:

@@ -46,7 +46,11 @@ while [ "$round" -le "$ROUNDS" ]; do
     echo "round $round: $(wc -l < "$out") positions ($(date +%T))"
     files="$files --data $out"
 
-    build/tuner $files --seed "$SEED" --out-dir src/eval | tee "$DATA/seed$SEED-round$round.log"
+    # Networks: learning rate 0.005 from zero weights, 0.02 once trained (the
+    # rate that gave the lower held-out loss in round 2, docs/tuning.md).
+    rate=0.02
+    [ "$round" -eq 1 ] && rate=0.005
+    build/tuner $files --seed "$SEED" --net-rate $rate --out-dir src/eval | tee "$DATA/seed$SEED-round$round.log"
     build
     round=$((round + 1))
 done
