@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "search/binding.h"
 
@@ -47,6 +52,51 @@ TEST(ProcessorBinding, CpuListTexts) {
     ASSERT_TRUE(parseCpuList("", mask, 2));
     EXPECT_EQ(mask[0] | mask[1], 0u);
     for (const char* bad : {"x", "3-1", "1-", "1;2"}) EXPECT_FALSE(parseCpuList(bad, mask, 2)) << bad;
+}
+
+// A made-up sysfs tree: nodes with their cpulists, processors with their siblings.
+struct FakeSysfs {
+    std::filesystem::path root = std::filesystem::temp_directory_path() / ("tessaryn-sysfs-" + std::to_string(::getpid()));
+    ~FakeSysfs() { std::filesystem::remove_all(root); }
+    void write(const std::string& relative, const std::string& text) const {
+        std::filesystem::path path = root / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text << "\n";
+    }
+    void node(int id, const std::string& cpus) const {
+        write("devices/system/node/node" + std::to_string(id) + "/cpulist", cpus);
+    }
+    void siblings(int cpu, const std::string& cpus) const {
+        write("devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/thread_siblings_list", cpus);
+    }
+};
+
+TEST(ProcessorBinding, TopologyFromSysfs) {
+    // Two nodes of four cores with two threads each, numbered as Linux does:
+    // core c has the processors c and c + 8.
+    FakeSysfs sysfs;
+    sysfs.node(0, "0-3,8-11");
+    sysfs.node(2, "4-7,12-15");  // node ids may have gaps
+    for (int cpu = 0; cpu < 16; cpu++) sysfs.siblings(cpu, std::to_string(cpu % 8) + "," + std::to_string(cpu % 8 + 8));
+    static uint64_t masks[MAX_NUMA_NODES][CPU_MASK_WORDS];
+    ProcessorTopology topology = readProcessorTopology(sysfs.root.c_str(), masks);
+    EXPECT_EQ(topology.nodes, 2);
+    EXPECT_EQ(topology.cores, 8);
+    EXPECT_EQ(topology.threads, 16);
+    EXPECT_EQ(masks[0][0], 0x0F0FULL);
+    EXPECT_EQ(masks[1][0], 0xF0F0ULL);
+    std::vector<int> table(MAX_GROUP_TABLE);
+    table.resize(buildGroupTable(topology, table.data(), MAX_GROUP_TABLE));
+    EXPECT_EQ(table, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1}));
+
+    // Without sibling files every processor counts as a core of its own.
+    FakeSysfs bare;
+    bare.root += "-bare";
+    bare.node(0, "0-5");
+    EXPECT_EQ(readProcessorTopology(bare.root.c_str(), masks).cores, 6);
+
+    // No sysfs at all: no node, hence no binding.
+    EXPECT_EQ(readProcessorTopology("/nonexistent-sysfs", masks).nodes, 0);
 }
 
 }  // namespace

@@ -40,11 +40,6 @@ bool parseCpuList(const char* text, uint64_t* mask, int maskWords) {
     return true;
 }
 
-#if defined(__linux__)
-
-constexpr int MASK_WORDS = MAX_GROUP_TABLE / 64;
-constexpr int MAX_NODES = 64;
-
 static bool readLine(const char* path, char* text, int size) {
     FILE* file = std::fopen(path, "r");
     if (!file) return false;
@@ -55,35 +50,35 @@ static bool readLine(const char* path, char* text, int size) {
 
 static int countBits(const uint64_t* mask) {
     int count = 0;
-    for (int w = 0; w < MASK_WORDS; w++) count += __builtin_popcountll(mask[w]);
+    for (int w = 0; w < CPU_MASK_WORDS; w++) count += __builtin_popcountll(mask[w]);
     return count;
 }
 
 // Reads the processors of every NUMA node from sysfs. Nodes are numbered
 // densely in the order found, so a gap in the kernel's numbering is harmless.
-static int readNodeMasks(uint64_t (*masks)[MASK_WORDS]) {
+static int readNodeMasks(const char* root, uint64_t (*masks)[CPU_MASK_WORDS]) {
     int nodes = 0;
-    char path[96], text[4096];
-    for (int id = 0; id < 1024 && nodes < MAX_NODES; id++) {
-        std::snprintf(path, sizeof path, "/sys/devices/system/node/node%d/cpulist", id);
+    char path[512], text[4096];
+    for (int id = 0; id < 1024 && nodes < MAX_NUMA_NODES; id++) {
+        std::snprintf(path, sizeof path, "%s/devices/system/node/node%d/cpulist", root, id);
         if (!readLine(path, text, sizeof text)) continue;
-        if (!parseCpuList(text, masks[nodes], MASK_WORDS) || countBits(masks[nodes]) == 0) continue;
+        if (!parseCpuList(text, masks[nodes], CPU_MASK_WORDS) || countBits(masks[nodes]) == 0) continue;
         nodes++;
     }
     return nodes;
 }
 
 // A core is counted at its first hardware thread: the lowest processor of its sibling list.
-static int countCores(const uint64_t (*masks)[MASK_WORDS], int nodes) {
+static int countCores(const char* root, const uint64_t (*masks)[CPU_MASK_WORDS], int nodes) {
     int cores = 0;
-    char path[128], text[4096];
-    uint64_t siblings[MASK_WORDS];
+    char path[512], text[4096];
+    uint64_t siblings[CPU_MASK_WORDS];
     for (int node = 0; node < nodes; node++)
-        for (int cpu = 0; cpu < 64 * MASK_WORDS; cpu++) {
+        for (int cpu = 0; cpu < 64 * CPU_MASK_WORDS; cpu++) {
             if (!(masks[node][cpu / 64] >> (cpu % 64) & 1)) continue;
-            std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu%d/topology/thread_siblings_list", cpu);
+            std::snprintf(path, sizeof path, "%s/devices/system/cpu/cpu%d/topology/thread_siblings_list", root, cpu);
             bool first = true;
-            if (readLine(path, text, sizeof text) && parseCpuList(text, siblings, MASK_WORDS))
+            if (readLine(path, text, sizeof text) && parseCpuList(text, siblings, CPU_MASK_WORDS))
                 for (int other = 0; other < cpu; other++)
                     if (siblings[other / 64] >> (other % 64) & 1) first = false;
             cores += first;
@@ -91,29 +86,49 @@ static int countCores(const uint64_t (*masks)[MASK_WORDS], int nodes) {
     return cores;
 }
 
-static int nodeOfThread(int index, uint64_t (*masks)[MASK_WORDS]) {
-    int nodes = readNodeMasks(masks);
-    if (nodes <= 1) return -1;  // nothing to gain on a single node
-    ProcessorTopology topology{nodes, countCores(masks, nodes), 0};
-    for (int node = 0; node < nodes; node++) topology.threads += countBits(masks[node]);
+// The machine as sysfs describes it, read once: it does not change while
+// the engine runs, and every search thread of every search asks for it.
+struct NodeBinding {
+    int length;  // entries of table
     int table[MAX_GROUP_TABLE];
-    int length = buildGroupTable(topology, table, MAX_GROUP_TABLE);
-    return index >= 0 && index < length ? table[index] : -1;
+    uint64_t masks[MAX_NUMA_NODES][CPU_MASK_WORDS];
+};
+
+ProcessorTopology readProcessorTopology(const char* sysfsRoot, uint64_t (*nodeMasks)[CPU_MASK_WORDS]) {
+    ProcessorTopology topology{readNodeMasks(sysfsRoot, nodeMasks), 0, 0};
+    topology.cores = countCores(sysfsRoot, nodeMasks, topology.nodes);
+    for (int node = 0; node < topology.nodes; node++) topology.threads += countBits(nodeMasks[node]);
+    return topology;
+}
+
+#if defined(__linux__)
+
+static NodeBinding readNodeBinding() {
+    NodeBinding binding{};
+    ProcessorTopology topology = readProcessorTopology("/sys", binding.masks);
+    if (topology.nodes <= 1) return binding;  // nothing to gain on a single node
+    binding.length = buildGroupTable(topology, binding.table, MAX_GROUP_TABLE);
+    return binding;
+}
+
+static const NodeBinding& machineBinding() {
+    static const NodeBinding binding = readNodeBinding();
+    return binding;
 }
 
 int bestGroup(int index) {
-    uint64_t masks[MAX_NODES][MASK_WORDS];
-    return nodeOfThread(index, masks);
+    const NodeBinding& binding = machineBinding();
+    return index >= 0 && index < binding.length ? binding.table[index] : -1;
 }
 
 void bindThisThread(int index) {
-    uint64_t masks[MAX_NODES][MASK_WORDS];
-    int node = nodeOfThread(index, masks);
+    int node = bestGroup(index);
     if (node < 0) return;
+    const uint64_t* mask = machineBinding().masks[node];
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int cpu = 0; cpu < 64 * MASK_WORDS && cpu < CPU_SETSIZE; cpu++)
-        if (masks[node][cpu / 64] >> (cpu % 64) & 1) CPU_SET(cpu, &set);
+    for (int cpu = 0; cpu < 64 * CPU_MASK_WORDS && cpu < CPU_SETSIZE; cpu++)
+        if (mask[cpu / 64] >> (cpu % 64) & 1) CPU_SET(cpu, &set);
     pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 constexpr int MAX_GROUP_TABLE = 2048;  // the largest Threads value
+constexpr int CPU_MASK_WORDS = MAX_GROUP_TABLE / 64;
+constexpr int MAX_NUMA_NODES = 64;
 
 struct ProcessorTopology {
     int nodes;    // NUMA nodes
@@ -18,6 +20,11 @@ int buildGroupTable(const ProcessorTopology& topology, int* table, int capacity)
 // Processors listed in a kernel cpulist text such as "0-3,8-11"; sets a bit
 // per processor in mask (room for maskWords words). False on a malformed text.
 bool parseCpuList(const char* text, uint64_t* mask, int maskWords);
+
+// Reads the machine below a sysfs root ("/sys" on a live system): the
+// processors of each NUMA node into nodeMasks (room for MAX_NUMA_NODES), and
+// the node, core and hardware-thread counts.
+ProcessorTopology readProcessorTopology(const char* sysfsRoot, uint64_t (*nodeMasks)[CPU_MASK_WORDS]);
 
 // Node for search thread index, or -1 when none can be chosen (a single
 // node, no topology, or an index past the table).
