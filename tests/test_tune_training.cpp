@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
+#include <cstdio>
 
 #include "eval/endgamenet.h"
 #include "eval/pknetwork.h"
@@ -22,9 +22,10 @@ std::vector<const char*> pointers(const std::vector<std::string>& lines) {
 // Every S(mg, eg) of a written table file, in order.
 std::vector<std::pair<int, int>> tableEntries(const std::string& source) {
     std::vector<std::pair<int, int>> entries;
-    std::regex entry(R"(S\(\s*(-?\d+),\s*(-?\d+)\))");
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), entry); it != std::sregex_iterator(); ++it)
-        entries.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
+    for (size_t at = source.find("S("); at != std::string::npos; at = source.find("S(", at + 2)) {
+        int mg, eg;
+        if (std::sscanf(source.c_str() + at, "S(%d ,%d )", &mg, &eg) == 2) entries.push_back({mg, eg});
+    }
     return entries;
 }
 
