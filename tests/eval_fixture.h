@@ -12,21 +12,13 @@
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "eval/pknetwork.h"
-#include "search/threadpool.h"
-#include "test_support.h"
+#include "pool_support.h"
 
 // Packed scores compared and printed as (mg, eg).
 inline std::pair<int, int> halves(PackedScore s) { return {midgameOf(s), endgameOf(s)}; }
 
-struct ThreadPoolDeleter {
-    void operator()(SearchThread* threads) const { freeThreadPool(threads); }
-};
-
 // A pool of one zero-filled record, as the engine creates it.
-inline std::unique_ptr<SearchThread, ThreadPoolDeleter> makeEvalThread() {
-    initEngineOnce();
-    return std::unique_ptr<SearchThread, ThreadPoolDeleter>(createThreadPool(1));
-}
+inline ThreadPool makeEvalThread() { return makeThreadPool(1); }
 
 // The evaluation's state after the pawn-king terms.
 inline EvalInfo evalInfoAfterPawns(const Board& board) {

@@ -8,7 +8,7 @@
 #include "search/history.h"
 #include "search/movewrappers.h"
 #include "search/threadpool.h"
-#include "test_support.h"
+#include "pool_support.h"
 
 namespace {
 
@@ -19,8 +19,7 @@ constexpr int E4 = 28, E5 = 36, D4 = 27, F3 = 21, C3 = 18;
 class History : public ::testing::Test {
   protected:
     void SetUp() override {
-        initEngineOnce();
-        pool.reset(createThreadPool(1));
+        pool = makeThreadPool();
         ASSERT_NE(pool, nullptr);
         thread = pool.get();
         thread->board = boardFrom(StartPosition);
@@ -30,10 +29,7 @@ class History : public ::testing::Test {
     void play(const std::string& text) { ASSERT_EQ(apply(thread, &thread->board, moveNamed(thread->board, text)), 1); }
     Move move(const std::string& text) { return moveNamed(thread->board, text); }
 
-    struct Deleter {
-        void operator()(SearchThread* threads) const { freeThreadPool(threads); }
-    };
-    std::unique_ptr<SearchThread, Deleter> pool;
+    ThreadPool pool;
     SearchThread* thread = nullptr;
 };
 
@@ -120,7 +116,7 @@ TEST_F(History, NoCounterMoveOrContinuationWithoutAnEarlierMove) {
     EXPECT_EQ(cmhist, 0);
     EXPECT_EQ(fmhist, 32 * 100);
 
-    std::unique_ptr<SearchThread, Deleter> fresh(createThreadPool(1));
+    ThreadPool fresh = makeThreadPool();
     fresh->board = boardFrom(StartPosition);
     fresh->cmtable[BLACK][PAWN][0] = makeMove(11, D4, NORMAL_MOVE);
     getRefutationMoves(fresh.get(), &killer1, &killer2, &counter);
@@ -129,7 +125,7 @@ TEST_F(History, NoCounterMoveOrContinuationWithoutAnEarlierMove) {
 
 TEST(CaptureHistory, EnPassantAndPromotionsCountAsCapturingAPawn) {
     initEngineOnce();
-    std::unique_ptr<SearchThread, void (*)(SearchThread*)> pool(createThreadPool(1), freeThreadPool);
+    ThreadPool pool = makeThreadPool();
     SearchThread* thread = pool.get();
     thread->board = boardFrom("r3k3/1P6/8/3pP3/8/8/8/4K2R w - d6 0 1");
     const Move ep = moveNamed(thread->board, "e5d6"), takeQueen = moveNamed(thread->board, "b7a8q"),

@@ -21,27 +21,9 @@ const char* const Starts[] = {
     "1rqbkrbn/1ppppp1p/1n6/p1N3p1/8/2P4P/PP1PPPP1/1RQBKRBN w FBfb - 0 9",
 };
 
-
 void play(Board* board, const char* text) {
     UndoInfo undo;
     applyMove(board, moveNamed(*board, text), &undo);
-}
-
-// Placement, keys, material sum and castle state, but not the history.
-void expectSamePosition(const Board& a, const Board& b, const std::string& where) {
-    EXPECT_EQ(0, std::memcmp(a.squares, b.squares, sizeof a.squares)) << where;
-    for (int t = PAWN; t <= KING; t++) EXPECT_EQ(a.pieces[t], b.pieces[t]) << where;
-    EXPECT_EQ(a.colours[WHITE], b.colours[WHITE]) << where;
-    EXPECT_EQ(a.colours[BLACK], b.colours[BLACK]) << where;
-    EXPECT_EQ(a.hash, b.hash) << where;
-    EXPECT_EQ(a.pawnKingHash, b.pawnKingHash) << where;
-    EXPECT_EQ(a.psqtmat, b.psqtmat) << where;
-    EXPECT_EQ(a.castleRooks, b.castleRooks) << where;
-    EXPECT_EQ(a.kingAttackers, b.kingAttackers) << where;
-    EXPECT_EQ(a.epSquare, b.epSquare) << where;
-    EXPECT_EQ(a.turn, b.turn) << where;
-    EXPECT_EQ(a.halfMoveCounter, b.halfMoveCounter) << where;
-    EXPECT_EQ(a.fullMoveCounter, b.fullMoveCounter) << where;
 }
 
 }  // namespace

@@ -14,14 +14,9 @@
 #include "search/movewrappers.h"
 #include "search/see.h"
 #include "search/threadpool.h"
-#include "test_support.h"
+#include "pool_support.h"
 
 namespace {
-
-struct Deleter {
-    void operator()(SearchThread* threads) const { freeThreadPool(threads); }
-};
-using Pool = std::unique_ptr<SearchThread, Deleter>;
 
 std::vector<Move> legalMoves(Board board) {
     Move moves[MOVE_LIST_SIZE];
@@ -143,8 +138,7 @@ void expectStageFits(const SearchThread* thread, const Picked& p, Move table, Mo
 class MovePickerWalk : public ::testing::Test {
   protected:
     void SetUp() override {
-        initEngineOnce();
-        pool.reset(createThreadPool(1));
+        pool = makeThreadPool();
         ASSERT_NE(pool, nullptr);
         thread = pool.get();
     }
@@ -191,7 +185,7 @@ class MovePickerWalk : public ::testing::Test {
         return randomSpecial(random, board, elsewhere);
     }
 
-    Pool pool;
+    ThreadPool pool;
     SearchThread* thread = nullptr;
     std::vector<Move> elsewhere;
     int positions = 0, checks = 0;
@@ -286,8 +280,7 @@ TEST_F(MovePickerWalk, SkippingQuietsLosesNoNoisyMove) {
 class MovePickerCases : public ::testing::Test {
   protected:
     void SetUp() override {
-        initEngineOnce();
-        pool.reset(createThreadPool(1));
+        pool = makeThreadPool();
         ASSERT_NE(pool, nullptr);
         thread = pool.get();
     }
@@ -295,7 +288,7 @@ class MovePickerCases : public ::testing::Test {
         thread->board = boardFrom(fen);
         thread->height = 0;
     }
-    Pool pool;
+    ThreadPool pool;
     SearchThread* thread = nullptr;
 };
 

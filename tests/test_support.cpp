@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -46,4 +47,21 @@ Move moveNamed(const Board& board, const std::string& text) {
     }
     ADD_FAILURE() << "no move " << text << " in " << fenOf(board);
     return MOVE_NONE;
+}
+
+// Placement, keys, material sum and castle state, but not the history.
+void expectSamePosition(const Board& a, const Board& b, const std::string& where) {
+    EXPECT_EQ(0, std::memcmp(a.squares, b.squares, sizeof a.squares)) << where;
+    for (int t = PAWN; t <= KING; t++) EXPECT_EQ(a.pieces[t], b.pieces[t]) << where;
+    EXPECT_EQ(a.colours[WHITE], b.colours[WHITE]) << where;
+    EXPECT_EQ(a.colours[BLACK], b.colours[BLACK]) << where;
+    EXPECT_EQ(a.hash, b.hash) << where;
+    EXPECT_EQ(a.pawnKingHash, b.pawnKingHash) << where;
+    EXPECT_EQ(a.psqtmat, b.psqtmat) << where;
+    EXPECT_EQ(a.castleRooks, b.castleRooks) << where;
+    EXPECT_EQ(a.kingAttackers, b.kingAttackers) << where;
+    EXPECT_EQ(a.epSquare, b.epSquare) << where;
+    EXPECT_EQ(a.turn, b.turn) << where;
+    EXPECT_EQ(a.halfMoveCounter, b.halfMoveCounter) << where;
+    EXPECT_EQ(a.fullMoveCounter, b.fullMoveCounter) << where;
 }

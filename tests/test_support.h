@@ -17,3 +17,6 @@ inline int sq(const char* name) { return square(name[1] - '1', name[0] - 'a'); }
 // The pseudo-legal move of board whose UCI text is text (in the board's own
 // castling notation); fails the current test and returns MOVE_NONE if none.
 Move moveNamed(const Board& board, const std::string& text);
+
+// Placement, keys, material sum, castle state, side and counters, but not the history.
+void expectSamePosition(const Board& a, const Board& b, const std::string& where);

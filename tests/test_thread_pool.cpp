@@ -9,38 +9,26 @@
 #include "movegen/movegen.h"
 #include "search/movewrappers.h"
 #include "search/threadpool.h"
-#include "test_support.h"
+#include "pool_support.h"
 
 namespace {
 
-struct PoolDeleter {
-    void operator()(SearchThread* threads) const { freeThreadPool(threads); }
-};
-using Pool = std::unique_ptr<SearchThread, PoolDeleter>;
-
-Pool makePool(int n) {
-    initEngineOnce();
-    Pool pool(createThreadPool(n));
+ThreadPool makePool(int n) {
+    ThreadPool pool = makeThreadPool(n);
     EXPECT_NE(pool, nullptr);
     return pool;
 }
 
-// Every field that making and taking back a move must restore.
+// Every field that making and taking back a move must restore, history included.
 void expectSameBoard(const Board& a, const Board& b, const std::string& context) {
+    expectSamePosition(a, b, context);
     EXPECT_EQ(fenOf(a), fenOf(b)) << context;
-    EXPECT_EQ(a.hash, b.hash) << context;
-    EXPECT_EQ(a.pawnKingHash, b.pawnKingHash) << context;
-    EXPECT_EQ(a.kingAttackers, b.kingAttackers) << context;
-    EXPECT_EQ(a.castleRooks, b.castleRooks) << context;
-    EXPECT_EQ(a.psqtmat, b.psqtmat) << context;
     EXPECT_EQ(a.historyCount, b.historyCount) << context;
-    for (int i = 0; i < 6; i++) EXPECT_EQ(a.pieces[i], b.pieces[i]) << context;
-    for (int i = 0; i < 2; i++) EXPECT_EQ(a.colours[i], b.colours[i]) << context;
     for (int i = 0; i < a.historyCount && i < b.historyCount; i++) EXPECT_EQ(a.history[i], b.history[i]) << context;
 }
 
 TEST(ThreadPool, RecordsKnowTheirPoolAndReadEmptyStacksBelowTheRoot) {
-    Pool pool = makePool(4);
+    ThreadPool pool = makePool(4);
     for (int i = 0; i < 4; i++) {
         SearchThread& thread = pool.get()[i];
         EXPECT_EQ(thread.index, i);
@@ -60,7 +48,7 @@ TEST(ThreadPool, RecordsKnowTheirPoolAndReadEmptyStacksBelowTheRoot) {
 }
 
 TEST(ThreadPool, ResetClearsLearnedTablesOfEveryRecordOnly) {
-    Pool pool = makePool(3);
+    ThreadPool pool = makePool(3);
     for (int i = 0; i < 3; i++) {
         SearchThread& thread = pool.get()[i];
         thread.evalCache[123] = 456;
@@ -91,7 +79,7 @@ TEST(ThreadPool, ResetClearsLearnedTablesOfEveryRecordOnly) {
 }
 
 TEST(MoveWrappers, MoveExposingTheKingIsRejectedAndTakenBack) {
-    Pool pool = makePool(1);
+    ThreadPool pool = makePool(1);
     SearchThread* thread = pool.get();
     // The e4 knight is pinned by the rook on e8; the d2 king move is legal.
     thread->board = boardFrom("4r2k/8/8/8/4N3/8/8/4K3 w - - 0 1");
@@ -112,7 +100,7 @@ TEST(MoveWrappers, MoveExposingTheKingIsRejectedAndTakenBack) {
 }
 
 TEST(MoveWrappers, NullMovePassesTheTurnAndClearsEnPassant) {
-    Pool pool = makePool(1);
+    ThreadPool pool = makePool(1);
     SearchThread* thread = pool.get();
     thread->board = boardFrom("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3");
     ASSERT_EQ(thread->board.epSquare, 45);
@@ -144,7 +132,7 @@ TEST(MoveWrappers, NullMovePassesTheTurnAndClearsEnPassant) {
 // Random walks of pseudo-legal moves, null moves and legal moves, taken
 // back in reverse order: board, height and stacks stay in step.
 TEST(MoveWrappers, RandomWalksRestoreBoardAndKeepStacksInStep) {
-    Pool pool = makePool(1);
+    ThreadPool pool = makePool(1);
     SearchThread* thread = pool.get();
     std::mt19937 random(20261222);
     const char* fens[] = {
@@ -203,7 +191,7 @@ TEST(MoveWrappers, RandomWalksRestoreBoardAndKeepStacksInStep) {
 }
 
 TEST(MoveWrappers, ApplyLegalRecordsLikeApply) {
-    Pool pool = makePool(1);
+    ThreadPool pool = makePool(1);
     SearchThread* thread = pool.get();
     thread->board = boardFrom(StartPosition);
     const Board before = thread->board;
