@@ -143,8 +143,11 @@ TEST(TuneModel, ThreadCountDoesNotChangeTheLoss) {
     for (int i = 0; i < PARAM_COUNT; i++) ASSERT_NEAR(one[i], four[i], 1e-12) << i;
 }
 
-TEST(TuneModel, ScalingConstantFitsTheResults) {
-    // Results that follow sigmoid(K * eval / 400) for a known K make the fit find it.
+namespace {
+
+// Results drawn from sigmoid(k * value / 400), value uniform in [-400, 400],
+// stored as the evaluation (fixedMg) and as the search score scaled by 1 / scoreFactor.
+std::vector<Sample> samplesFollowing(double k, double scoreFactor) {
     std::vector<Sample> samples;
     std::mt19937_64 rng(1);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
@@ -152,8 +155,24 @@ TEST(TuneModel, ScalingConstantFitsTheResults) {
         Sample s{};
         s.fixedMg = float(uniform(rng) * 800 - 400);
         s.mgWeight = 1.0f;
-        s.result = uniform(rng) < sigmoid(1.3, s.fixedMg) ? 1.0f : 0.0f;
+        s.score = float(s.fixedMg / scoreFactor);
+        s.result = uniform(rng) < sigmoid(k, s.fixedMg) ? 1.0f : 0.0f;
         samples.push_back(s);
     }
-    EXPECT_NEAR(fitScalingConstant(Params{}, samples, 2), 1.3, 0.1);
+    return samples;
+}
+
+}  // namespace
+
+TEST(TuneModel, ScalingConstantFitsTheResults) {
+    EXPECT_NEAR(fitScalingConstant(Params{}, samplesFollowing(1.3, 1.0), 2), 1.3, 0.1);
+}
+
+TEST(TuneModel, ScoreScalePutsScoresOnTheEvaluationScale) {
+    // Scores half or twice the size of the evaluation they agree with.
+    for (double factor : {0.5, 1.0, 2.0}) {
+        std::vector<Sample> samples = samplesFollowing(1.3, factor);
+        double k = fitScalingConstant(Params{}, samples, 2);
+        EXPECT_NEAR(fitScoreScale(samples, k), factor, 0.1 * factor) << factor;
+    }
 }

@@ -9,7 +9,9 @@
 #
 # Environment: GAMES (per process and round, default 1200), NODES (per move,
 # default 5000), JOBS (processes, default nproc - 1), DATA (directory for the
-# position files, default data/; they stay out of git).
+# position files, default data/; they stay out of git), LABEL_ENGINE (a UCI
+# engine whose "go nodes LABEL_NODES" scores replace the self-play scores,
+# default none: the engine's own scores are kept), LABEL_NODES (default 2000).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -19,6 +21,8 @@ GAMES=${GAMES:-1200}
 NODES=${NODES:-5000}
 JOBS=${JOBS:-$(($(nproc) > 1 ? $(nproc) - 1 : 1))}
 DATA=${DATA:-data}
+LABEL_ENGINE=${LABEL_ENGINE:-}
+LABEL_NODES=${LABEL_NODES:-2000}
 OPENINGS=../shared/openings
 
 build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j 4 >/dev/null; }
@@ -44,13 +48,21 @@ while [ "$round" -le "$ROUNDS" ]; do
     wait
     cat "$out".part* > "$out" && rm -f "$out".part*
     echo "round $round: $(wc -l < "$out") positions ($(date +%T))"
+    scale=1
+    if [ -n "$LABEL_ENGINE" ]; then
+        labelled="$DATA/seed$SEED-round$round-labelled.txt"
+        tools/relabel.py --engine "$LABEL_ENGINE" --nodes "$LABEL_NODES" --jobs "$JOBS" --in "$out" --out "$labelled"
+        echo "round $round: labelled ($(date +%T))"
+        out=$labelled
+        scale=fit
+    fi
     files="$files --data $out"
 
-    # Networks: learning rate 0.005 from zero weights, 0.02 once trained (the
-    # rate that gave the lower held-out loss in round 2, docs/tuning.md).
+    # Networks: learning rate 0.02, except 0.005 in round 1 on self-play
+    # scores (the rates that gave the lower held-out loss, docs/tuning.md).
     rate=0.02
-    [ "$round" -eq 1 ] && rate=0.005
-    build/tuner $files --seed "$SEED" --net-rate $rate --out-dir src/eval | tee "$DATA/seed$SEED-round$round.log"
+    [ "$round" -eq 1 ] && [ -z "$LABEL_ENGINE" ] && rate=0.005
+    build/tuner $files --seed "$SEED" --net-rate $rate --score-scale $scale --out-dir src/eval | tee "$DATA/seed$SEED-round$round.log"
     build
     round=$((round + 1))
 done

@@ -6,7 +6,7 @@
 //   build/tuner --data FILE [--data FILE ...] [--out-dir src/eval] [--threads N]
 //               [--seed S] [--lambda L | --lambda-scan] [--epochs-psqt E]
 //               [--epochs-pk E] [--epochs-eg E] [--stages psqt,pk,eg]
-//               [--net-rate R] [--net-decay D]
+//               [--net-rate R] [--net-decay D] [--score-scale F | --score-scale fit]
 //   build/tuner --reset-networks pk,eg [--out-dir src/eval]   (writes all-zero networks)
 #include <algorithm>
 #include <chrono>
@@ -36,6 +36,7 @@ struct Options {
     std::string stages = "psqt,pk,eg";
     std::string resetNetworks;  // networks to write as all zero, instead of tuning
     double netRate = 0.005, netDecay = 0.0;
+    double scoreScale = 1.0;  // < 0: fitted to the results
 };
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -60,6 +61,11 @@ bool parseOptions(int argc, char** argv, Options* o) {
         else if (arg == "--stages") o->stages = argv[++i];
         else if (arg == "--net-rate") o->netRate = std::atof(argv[++i]);
         else if (arg == "--net-decay") o->netDecay = std::atof(argv[++i]);
+        else if (arg == "--score-scale") {
+            std::string value = argv[++i];
+            o->scoreScale = value == "fit" ? -1.0 : std::atof(value.c_str());
+            if (o->scoreScale == 0.0) return false;
+        }
         else return false;
     }
     return !o->data.empty() || !o->resetNetworks.empty();
@@ -105,7 +111,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: tuner --data FILE [--data FILE ...] [--out-dir DIR] [--threads N] [--seed S]\n"
                      "             [--lambda L | --lambda-scan] [--epochs-psqt E] [--epochs-pk E] [--epochs-eg E]\n"
-                     "             [--stages psqt,pk,eg] [--net-rate R] [--net-decay D]\n"
+                     "             [--stages psqt,pk,eg] [--net-rate R] [--net-decay D] [--score-scale F|fit]\n"
                      "       tuner --reset-networks pk,eg [--out-dir DIR]\n");
         return 2;
     }
@@ -131,14 +137,21 @@ int main(int argc, char** argv) {
     std::vector<Sample> train, valid;
     splitSamples(makeSamples(positions, o.threads), &train, &valid);
     positions.clear();
-    std::vector<Sample> rookTrain = rookEndings(train), rookValid = rookEndings(valid);
-    std::printf("samples: %zu train, %zu validation (rook endings %zu / %zu), %.1f s\n", train.size(), valid.size(),
-                rookTrain.size(), rookValid.size(), seconds(start));
     if (train.empty() || valid.empty()) return 1;
 
     Params params = engineParams();
     const double k = fitScalingConstant(params, train, o.threads);
     std::printf("K = %.4f (result loss %.6f on validation)\n", k, resultLoss(params, valid, k, o.threads));
+    // Scores from another engine's search need not share this evaluation's scale.
+    double scoreScale = o.scoreScale < 0 ? fitScoreScale(train, k) : o.scoreScale;
+    if (scoreScale != 1.0) {
+        for (std::vector<Sample>* set : {&train, &valid})
+            for (Sample& s : *set) s.score = float(s.score * scoreScale);
+        std::printf("scores scaled by %.4f\n", scoreScale);
+    }
+    std::vector<Sample> rookTrain = rookEndings(train), rookValid = rookEndings(valid);
+    std::printf("samples: %zu train, %zu validation (rook endings %zu / %zu), %.1f s\n", train.size(), valid.size(),
+                rookTrain.size(), rookValid.size(), seconds(start));
 
     double lambda = o.lambda;
     bool wantPsqt = o.stages.find("psqt") != std::string::npos;

@@ -159,10 +159,11 @@ double computeLoss(const Params& params, const std::vector<Sample>& samples, siz
     return total / n;
 }
 
-double fitScalingConstant(const Params& params, const std::vector<Sample>& samples, int threads) {
-    auto loss = [&](double k) { return computeLoss(params, samples, 0, samples.size(), k, 1.0, threads, 0, nullptr); };
-    // Golden-section search; the loss is unimodal in K over this range.
-    double lo = 0.05, hi = 4.0;
+namespace {
+
+// Golden-section search for the minimum of a loss unimodal over [lo, hi].
+template <typename Loss>
+double minimiseOver(double lo, double hi, Loss loss) {
     const double ratio = (std::sqrt(5.0) - 1) / 2;
     double a = hi - ratio * (hi - lo), b = lo + ratio * (hi - lo);
     double la = loss(a), lb = loss(b);
@@ -171,6 +172,25 @@ double fitScalingConstant(const Params& params, const std::vector<Sample>& sampl
         else lo = a, a = b, la = lb, b = lo + ratio * (hi - lo), lb = loss(b);
     }
     return (lo + hi) / 2;
+}
+
+}  // namespace
+
+double fitScalingConstant(const Params& params, const std::vector<Sample>& samples, int threads) {
+    return minimiseOver(0.05, 4.0, [&](double k) {
+        return computeLoss(params, samples, 0, samples.size(), k, 1.0, threads, 0, nullptr);
+    });
+}
+
+double fitScoreScale(const std::vector<Sample>& samples, double k) {
+    return minimiseOver(0.05, 8.0, [&](double factor) {
+        double sum = 0;
+        for (const Sample& s : samples) {
+            double d = sigmoid(k * factor, s.score) - s.result;
+            sum += d * d;
+        }
+        return sum;
+    });
 }
 
 std::vector<uint8_t> trainableMask(int mask) {

@@ -70,6 +70,10 @@ double computeLoss(const Params& params, const std::vector<Sample>& samples, siz
 // The K that makes sigmoid(K * model eval) fit the game results best.
 double fitScalingConstant(const Params& params, const std::vector<Sample>& samples, int threads);
 
+// The factor f that makes sigmoid(K * f * score) fit the game results best:
+// puts labels from another engine's search on this evaluation's scale.
+double fitScoreScale(const std::vector<Sample>& samples, double k);
+
 // Parameters of the groups in mask that training may move: the fixed
 // piece-square entries are excluded.
 std::vector<uint8_t> trainableMask(int mask);
