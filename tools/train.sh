@@ -11,7 +11,8 @@
 # default 5000), JOBS (processes, default nproc - 1), DATA (directory for the
 # position files, default data/; they stay out of git), LABEL_ENGINE (a UCI
 # engine whose "go nodes LABEL_NODES" scores replace the self-play scores,
-# default none: the engine's own scores are kept), LABEL_NODES (default 2000).
+# default none: the engine's own scores are kept), LABEL_NODES (default 2000),
+# LAMBDA (the tuner's result/score blend, default: chosen by its scan).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,7 @@ JOBS=${JOBS:-$(($(nproc) > 1 ? $(nproc) - 1 : 1))}
 DATA=${DATA:-data}
 LABEL_ENGINE=${LABEL_ENGINE:-}
 LABEL_NODES=${LABEL_NODES:-2000}
+LAMBDA=${LAMBDA:-}
 OPENINGS=../shared/openings
 
 build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j 4 >/dev/null; }
@@ -46,7 +48,9 @@ while [ "$round" -le "$ROUNDS" ]; do
         i=$((i + 1))
     done
     wait
-    cat "$out".part* > "$out" && rm -f "$out".part*
+    : > "$out"
+    i=0
+    while [ "$i" -lt "$JOBS" ]; do cat "$out.part$i" >> "$out" && rm -f "$out.part$i"; i=$((i + 1)); done
     echo "round $round: $(wc -l < "$out") positions ($(date +%T))"
     scale=1
     if [ -n "$LABEL_ENGINE" ]; then
@@ -62,7 +66,8 @@ while [ "$round" -le "$ROUNDS" ]; do
     # scores (the rates that gave the lower held-out loss, docs/tuning.md).
     rate=0.02
     [ "$round" -eq 1 ] && [ -z "$LABEL_ENGINE" ] && rate=0.005
-    build/tuner $files --seed "$SEED" --net-rate $rate --score-scale $scale --out-dir src/eval | tee "$DATA/seed$SEED-round$round.log"
+    build/tuner $files --seed "$SEED" --net-rate $rate --score-scale $scale ${LAMBDA:+--lambda "$LAMBDA"} \
+        --out-dir src/eval | tee "$DATA/seed$SEED-round$round.log"
     build
     round=$((round + 1))
 done
