@@ -66,8 +66,10 @@ while [ "$round" -le "$ROUNDS" ]; do
     # scores (the rates that gave the lower held-out loss, docs/tuning.md).
     rate=0.02
     [ "$round" -eq 1 ] && [ -z "$LABEL_ENGINE" ] && rate=0.005
+    log="$DATA/seed$SEED-round$round.log"
     build/tuner $files --seed "$SEED" --net-rate $rate --score-scale $scale ${LAMBDA:+--lambda "$LAMBDA"} \
-        --out-dir src/eval | tee "$DATA/seed$SEED-round$round.log"
+        --out-dir src/eval > "$log" || { cat "$log"; exit 1; }
+    cat "$log"
     build
     round=$((round + 1))
 done

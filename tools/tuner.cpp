@@ -137,7 +137,10 @@ int main(int argc, char** argv) {
     std::vector<Sample> train, valid;
     splitSamples(makeSamples(positions, o.threads), &train, &valid);
     positions.clear();
-    if (train.empty() || valid.empty()) return 1;
+    if (train.empty() || valid.empty()) {
+        std::fprintf(stderr, "tuner: too few positions to hold out a validation set (%zu)\n", train.size());
+        return 1;
+    }
 
     Params params = engineParams();
     const double k = fitScalingConstant(params, train, o.threads);
