@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "eval/endgamenet.h"
 #include "eval/evaluate.h"
@@ -23,6 +27,27 @@ TEST(TuneModel, EngineDataReproducesTheEngineEvaluation) {
         // Only the integer truncations of the blend separate the two.
         EXPECT_NEAR(modelEval(params, samples[i]), whiteView, 1.5) << tuneFixturePositions()[i].fen;
     }
+}
+
+TEST(TuneModel, EngineDataIsTheTablesInTheSources) {
+    // The tables linked into the tools must be the ones the engine is built
+    // from: src/eval/psqt_tables.cpp, entry by entry.
+    std::ifstream in(std::string(TESSARYN_SOURCE_DIR) + "/src/eval/psqt_tables.cpp");
+    ASSERT_TRUE(in.good());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int> entries;
+    for (size_t at = text.find("S("); at != std::string::npos; at = text.find("S(", at + 2)) {
+        int mg = 0, eg = 0;
+        if (std::sscanf(text.c_str() + at, "S(%d,%d)", &mg, &eg) == 2) entries.push_back(mg), entries.push_back(eg);
+    }
+    ASSERT_EQ(entries.size(), 6u * 64 * 2);
+    const Params params = engineParams();
+    for (int type = 0; type < 6; type++)
+        for (int sq = 0; sq < 64; sq++) {
+            int i = (type * 64 + sq) * 2;
+            ASSERT_EQ(params.v[PSQT_MG + type * 64 + sq], entries[i]) << type << " " << sq;
+            ASSERT_EQ(params.v[PSQT_EG + type * 64 + sq], entries[i + 1]) << type << " " << sq;
+        }
 }
 
 TEST(TuneModel, FeaturesFollowTheBoard) {
