@@ -12,7 +12,9 @@
 # position files, default data/; they stay out of git), LABEL_ENGINE (a UCI
 # engine whose "go nodes LABEL_NODES" scores replace the self-play scores,
 # default none: the engine's own scores are kept), LABEL_NODES (default 2000),
-# LAMBDA (the tuner's result/score blend, default: chosen by its scan).
+# LAMBDA (the tuner's result/score blend, default: chosen by its scan),
+# PK_LAMBDA (if set, after the last round the pawn-king network is trained
+# once more, from zero, on targets of this blend).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -25,6 +27,7 @@ DATA=${DATA:-data}
 LABEL_ENGINE=${LABEL_ENGINE:-}
 LABEL_NODES=${LABEL_NODES:-2000}
 LAMBDA=${LAMBDA:-}
+PK_LAMBDA=${PK_LAMBDA:-}
 OPENINGS=../shared/openings
 
 build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j 4 >/dev/null; }
@@ -73,3 +76,14 @@ while [ "$round" -le "$ROUNDS" ]; do
     build
     round=$((round + 1))
 done
+
+if [ -n "$PK_LAMBDA" ]; then
+    echo "pawn-king network from zero, lambda $PK_LAMBDA ($(date +%T))"
+    build/tuner --reset-networks pk --out-dir src/eval
+    build
+    log="$DATA/seed$SEED-pk.log"
+    build/tuner $files --seed "$SEED" --net-rate 0.02 --score-scale $scale --lambda "$PK_LAMBDA" --stages pk \
+        --out-dir src/eval > "$log" || { cat "$log"; exit 1; }
+    cat "$log"
+    build
+fi
