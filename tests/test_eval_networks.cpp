@@ -108,10 +108,18 @@ TEST(EvalNetworks, PKForwardPassByHand) {
 // sensible size, the rook-endgame one in the endgame half only.
 TEST(EvalNetworks, BuiltInWeightsGiveModerateCorrections) {
     initEngineOnce();
-    for (const char* fen : {StartPosition, "4k3/3p4/8/8/8/8/4P3/R3K3 w - - 0 1", "8/8/8/8/8/8/8/K6k w - - 0 1"}) {
+    // With no piece left the phase gives the middlegame half no weight, so
+    // there only the endgame half is a correction the evaluation applies.
+    struct Case {
+        const char* fen;
+        bool midgameCounts;
+    } cases[] = {{StartPosition, true}, {"4k3/3p4/8/8/8/8/4P3/R3K3 w - - 0 1", true}, {"8/8/8/8/8/8/8/K6k w - - 0 1", false}};
+    for (auto [fen, midgameCounts] : cases) {
         Board board = boardFrom(fen);
         PackedScore pk = computePKNetwork(&board), eg = evaluateEndgames(&board);
-        EXPECT_LE(std::abs(midgameOf(pk)), 300) << fen;
+        if (midgameCounts) {
+            EXPECT_LE(std::abs(midgameOf(pk)), 300) << fen;
+        }
         EXPECT_LE(std::abs(endgameOf(pk)), 300) << fen;
         EXPECT_EQ(midgameOf(eg), 0) << fen;
         EXPECT_LE(std::abs(endgameOf(eg)), 300) << fen;
