@@ -13,68 +13,41 @@ the input is kept (the tuner holds out whole blocks of consecutive lines).
 import argparse
 import multiprocessing
 import os
-import subprocess
 import sys
+
+from match import Engine
 
 MATE_SCORE = 3000
 
 
-class Engine:
-    def __init__(self, path):
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        self.send("uci")
-        self.wait_for("uciok")
-        self.send("setoption name Threads value 1")
-        self.send("setoption name Hash value 16")
-        self.send("setoption name UCI_Chess960 value true")
-        self.send("isready")
-        self.wait_for("readyok")
-
-    def send(self, text):
-        self.proc.stdin.write(text + "\n")
-        self.proc.stdin.flush()
-
-    def wait_for(self, word):
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise RuntimeError("engine exited")
-            if line.split()[:1] == [word]:
-                return line
-
-    def score(self, fen, nodes):
-        """Score for the side to move, or None."""
-        self.send(f"position fen {fen}")
-        self.send(f"go nodes {nodes}")
-        score = None
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise RuntimeError("engine exited")
-            words = line.split()
-            if words[:1] == ["bestmove"]:
-                return score
-            if "score" in words and "upperbound" not in words and "lowerbound" not in words:
-                i = words.index("score")
-                kind, value = words[i + 1], int(words[i + 2])
-                score = value if kind == "cp" else (MATE_SCORE if value > 0 else -MATE_SCORE)
-
-    def close(self):
-        self.send("quit")
-        self.proc.wait(timeout=10)
+def score_of(engine, fen, nodes):
+    """Score for the side to move after "go nodes", or None."""
+    engine.send(f"position fen {fen}")
+    engine.send(f"go nodes {nodes}")
+    score = None
+    while True:
+        line = engine.proc.stdout.readline()
+        if not line:
+            raise RuntimeError("engine exited")
+        words = line.split()
+        if words[:1] == ["bestmove"]:
+            return score
+        if "score" in words and "upperbound" not in words and "lowerbound" not in words:
+            i = words.index("score")
+            kind, value = words[i + 1], int(words[i + 2])
+            score = value if kind == "cp" else (MATE_SCORE if value > 0 else -MATE_SCORE)
 
 
 def label_chunk(task):
     path, nodes, lines = task
-    engine = Engine(path)
+    engine = Engine(path, [("Threads", 1), ("Hash", 16), ("UCI_Chess960", "true")])
     out = []
     for line in lines:
         parts = [p.strip() for p in line.split("|")]
         if len(parts) != 3:
             continue
         fen, result = parts[0], parts[2]
-        score = engine.score(fen, nodes)
+        score = score_of(engine, fen, nodes)
         if score is None:
             continue
         white_to_move = fen.split()[1] == "w"
