@@ -51,18 +51,26 @@ class Engine:
         """Returns (move, score from the mover's view or None, seconds used)."""
         self.send(position)
         start = time.monotonic()
-        self.send(f"go wtime {int(wtime)} btime {int(btime)} winc {int(winc)} binc {int(binc)}")
+        move, score = self.search(f"go wtime {int(wtime)} btime {int(btime)} winc {int(winc)} binc {int(binc)}")
+        return move, score, time.monotonic() - start
+
+    def search(self, go_command, mate_score=100000, exact_only=False):
+        """Sends go_command; returns (best move, the last score reported, from the
+        mover's view, or None). Mates count as +-mate_score; exact_only skips bounds."""
+        self.send(go_command)
         score = None
         while True:
             line = self.proc.stdout.readline()
             if not line:
                 raise RuntimeError("engine exited")
-            if line.startswith("info") and " score " in line:
-                words = line.split()
+            words = line.split()
+            if words[:1] == ["info"] and "score" in words:
+                if exact_only and ("upperbound" in words or "lowerbound" in words):
+                    continue
                 kind, value = words[words.index("score") + 1], int(words[words.index("score") + 2])
-                score = value if kind == "cp" else (100000 if value > 0 else -100000)
-            elif line.startswith("bestmove"):
-                return line.split()[1], score, time.monotonic() - start
+                score = value if kind == "cp" else (mate_score if value > 0 else -mate_score)
+            elif words[:1] == ["bestmove"]:
+                return words[1], score
 
     def close(self):
         try:

@@ -20,24 +20,6 @@ from match import Engine
 MATE_SCORE = 3000
 
 
-def score_of(engine, fen, nodes):
-    """Score for the side to move after "go nodes", or None."""
-    engine.send(f"position fen {fen}")
-    engine.send(f"go nodes {nodes}")
-    score = None
-    while True:
-        line = engine.proc.stdout.readline()
-        if not line:
-            raise RuntimeError("engine exited")
-        words = line.split()
-        if words[:1] == ["bestmove"]:
-            return score
-        if "score" in words and "upperbound" not in words and "lowerbound" not in words:
-            i = words.index("score")
-            kind, value = words[i + 1], int(words[i + 2])
-            score = value if kind == "cp" else (MATE_SCORE if value > 0 else -MATE_SCORE)
-
-
 def label_chunk(task):
     path, nodes, lines = task
     engine = Engine(path, [("Threads", 1), ("Hash", 16), ("UCI_Chess960", "true")])
@@ -47,7 +29,8 @@ def label_chunk(task):
         if len(parts) != 3:
             continue
         fen, result = parts[0], parts[2]
-        score = score_of(engine, fen, nodes)
+        engine.send(f"position fen {fen}")
+        _, score = engine.search(f"go nodes {nodes}", MATE_SCORE, exact_only=True)
         if score is None:
             continue
         white_to_move = fen.split()[1] == "w"
