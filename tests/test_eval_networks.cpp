@@ -3,9 +3,8 @@
 // accumulator cache of the endgame network.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <bit>
+#include <cstdlib>
 #include <map>
 #include <thread>
 

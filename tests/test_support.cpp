@@ -49,7 +49,6 @@ Move moveNamed(const Board& board, const std::string& text) {
     return MOVE_NONE;
 }
 
-// Placement, keys, material sum and castle state, but not the history.
 void expectSamePosition(const Board& a, const Board& b, const std::string& where) {
     EXPECT_EQ(0, std::memcmp(a.squares, b.squares, sizeof a.squares)) << where;
     for (int t = PAWN; t <= KING; t++) EXPECT_EQ(a.pieces[t], b.pieces[t]) << where;
