@@ -2,7 +2,9 @@
 // Binding search threads to NUMA nodes on machines with many processors.
 #include <cstdint>
 
-constexpr int MAX_GROUP_TABLE = 2048;  // the largest Threads value
+#include "search/threadpool.h"
+
+constexpr int MAX_GROUP_TABLE = MAX_THREADS;
 constexpr int CPU_MASK_WORDS = MAX_GROUP_TABLE / 64;
 constexpr int MAX_NUMA_NODES = 64;
 

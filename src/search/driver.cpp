@@ -7,6 +7,7 @@
 #include "eval/score.h"
 #include "movegen/movegen.h"
 #include "search/deepening.h"
+#include "search/threadpool.h"
 #include "search/timeman.h"
 #include "tablebases/tablebases.h"
 #include "tt/transposition.h"
@@ -15,8 +16,6 @@
 std::atomic<uint32_t> SEARCHES_STARTED{0};
 
 namespace {
-
-constexpr int MAX_THREADS = 2048;
 
 void* runWorker(void* thread) {
     iterativeDeepening(static_cast<SearchThread*>(thread));

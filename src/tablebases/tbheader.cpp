@@ -5,12 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tablebases/tbbytes.h"
 #include "tablebases/tbindex.h"
 
 static const uint32_t tbMagic[3] = {0x5D23E871, 0x88AC504B, 0xA50C66D7};
-
-static uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-static uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 
 // A read position in the mapped file that refuses to move past its end.
 struct Cursor {

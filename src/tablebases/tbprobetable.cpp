@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bitboards/bits.h"
+#include "tablebases/tbbytes.h"
 #include "tablebases/tbheader.h"
 #include "tablebases/tbindex.h"
 #include "tablebases/tbmovegen.h"
@@ -13,10 +14,6 @@
 static const int WdlToMap[5] = {1, 3, 0, 2, 0};
 static const uint8_t PAFlags[5] = {8, 0, 0, 0, 4};
 
-static uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-static uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-static uint32_t readBE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-static uint64_t readBE64(const uint8_t* p) { return (uint64_t(readBE32(p)) << 32) | readBE32(p + 4); }
 
 static uint64_t piecesOfCode(const TbPosition* pos, int code, bool flip) {
     uint64_t colour = ((code >> 3) != 0) != flip ? pos->black : pos->white;

@@ -12,8 +12,8 @@
 void printUciIdentification() {
     std::printf("id name %s\n", EngineName);
     std::printf("id author Tobren Halsk, Quenvi & Strevo\n");
-    std::printf("option name Hash type spin default 16 min 2 max 131072\n");
-    std::printf("option name Threads type spin default 1 min 1 max 2048\n");
+    std::printf("option name Hash type spin default 16 min %d max %d\n", MIN_HASH_MB, MAX_HASH_MB);
+    std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
     std::printf("option name MultiPV type spin default 1 min 1 max 256\n");
     std::printf("option name ContemptDrawPenalty type spin default 0 min -300 max 300\n");
     std::printf("option name ContemptComplexity type spin default 0 min -100 max 100\n");
@@ -67,8 +67,8 @@ static void setThreads(int count, UciState* state) {
 
 void uciSetOption(const char* line, UciState* state) {
     int value;
-    if (readSpin(line, "setoption name Hash value ", 2, 131072, &value)) setHash(value);
-    if (readSpin(line, "setoption name Threads value ", 1, 2048, &value)) setThreads(value, state);
+    if (readSpin(line, "setoption name Hash value ", MIN_HASH_MB, MAX_HASH_MB, &value)) setHash(value);
+    if (readSpin(line, "setoption name Threads value ", 1, MAX_THREADS, &value)) setThreads(value, state);
     if (readSpin(line, "setoption name MultiPV value ", 1, 256, &value))
         std::printf("info string set MultiPV to %d\n", state->multiPV = value);
     if (readSpin(line, "setoption name ContemptDrawPenalty value ", -300, 300, &value))
