@@ -14,7 +14,7 @@ TEST(Fen, StartPositionFieldsAndRoundTrip) {
     EXPECT_EQ(board.halfMoveCounter, 0);
     EXPECT_EQ(board.fullMoveCounter, 1);
     EXPECT_EQ(board.kingAttackers, 0u);
-    EXPECT_EQ(board.chess960, 0);
+    EXPECT_FALSE(board.chess960);
     EXPECT_EQ(board.psqtmat, 0);
     EXPECT_EQ(fenOf(board), StartPosition);
 }
@@ -48,7 +48,7 @@ TEST(Fen, CastlingLetters) {
     struct Case {
         const char* fen;
         Bitboard rooks;
-        int chess960;
+        bool chess960;
     } cases[] = {
         {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1",
          bit(sq("e1")) | bit(sq("g1")) | bit(sq("e8")) | bit(sq("g8")), 1},
@@ -66,7 +66,7 @@ TEST(Fen, CastlingLetters) {
         EXPECT_EQ(board.castleRooks, c.rooks) << c.fen;
         EXPECT_EQ(board.chess960, c.chess960) << c.fen;
     }
-    EXPECT_EQ(boardFrom("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 1).chess960, 1);
+    EXPECT_TRUE(boardFrom("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true).chess960);
 }
 
 TEST(Fen, MissingCountersReadAsZeroAndOne) {

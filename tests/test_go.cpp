@@ -15,7 +15,7 @@ struct Parsed {
     std::vector<std::string> searchMoves;
 };
 
-Parsed parse(const std::string& line, const std::string& fen = StartPosition, int multiPV = 1, int chess960 = 0) {
+Parsed parse(const std::string& line, const std::string& fen = StartPosition, int multiPV = 1, bool chess960 = false) {
     Board board = boardFrom(fen, chess960);
     Move legal[MOVE_LIST_SIZE];
     int count = genAllLegalMoves(&board, legal);

@@ -75,7 +75,7 @@ TEST(MakeMove, EnPassantSquareOnlyWhenACaptureIsPossible) {
 TEST(MakeMove, CastlingAndRights) {
     struct Case {
         const char* fen;
-        int chess960;
+        bool chess960;
         const char* move;
         const char* after;
     } cases[] = {

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<std::string> names(const Move* moves, int size, int chess960 = 0) {
+std::vector<std::string> names(const Move* moves, int size, bool chess960 = false) {
     std::vector<std::string> out;
     for (int i = 0; i < size; i++) {
         char text[6];
@@ -160,7 +160,7 @@ TEST(MoveText, NotationAndTacticalMoves) {
     initEngineOnce();
     struct Case {
         Move move;
-        int chess960;
+        bool chess960;
         const char* text;
     } cases[] = {
         {makeMove(4, 7, CASTLE_MOVE), 0, "e1g1"},

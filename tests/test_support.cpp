@@ -15,7 +15,7 @@ void initEngineOnce() {
     std::call_once(once, initEngine);
 }
 
-Board boardFrom(const std::string& fen, int chess960) {
+Board boardFrom(const std::string& fen, bool chess960) {
     initEngineOnce();
     Board board;
     const char* error = boardFromFEN(&board, fen.c_str(), chess960);

@@ -7,7 +7,7 @@
 #include "movegen/move.h"
 
 void initEngineOnce();
-Board boardFrom(const std::string& fen, int chess960 = 0);
+Board boardFrom(const std::string& fen, bool chess960 = 0);
 std::string fenOf(const Board& board);
 std::string readFile(const std::string& path);
 

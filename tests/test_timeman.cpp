@@ -60,27 +60,26 @@ TEST(TimeManagement, MoveTimeOverridesTheClockAndDepthHasNoBudget) {
 }
 
 TEST(TimeManagement, ScoreSwingsAndBestMoveChangesAdjustTheIdealTime) {
-    SearchLimits limits = clockLimits(60000, 0, -1);
     TimeManager tm{};
     tm.idealUsage = 1000;
     tm.values[2] = 100, tm.values[3] = 50;
-    updateTimeManagment(&tm, &limits, 3);  // depths below 4 change nothing
+    updateTimeManagment(&tm, 3);  // depths below 4 change nothing
     EXPECT_EQ(tm.idealUsage, 1000);
     EXPECT_EQ(tm.pvStability, 0);
 
     tm.values[4] = 25;  // a drop of 25
     tm.bestMoves[3] = 100, tm.bestMoves[4] = 100;
-    updateTimeManagment(&tm, &limits, 4);
+    updateTimeManagment(&tm, 4);
     EXPECT_NEAR(tm.idealUsage, 1102.5, 1e-9);
 
     tm.values[5] = 25 + 31;  // a rise of 31
     tm.bestMoves[5] = 200;   // and a new best move
-    updateTimeManagment(&tm, &limits, 5);
+    updateTimeManagment(&tm, 5);
     EXPECT_NEAR(tm.idealUsage, 1102.5 * 1.025 * 1.05, 1e-9);
     EXPECT_EQ(tm.pvStability, 9);
 
     tm.values[6] = tm.values[5], tm.bestMoves[6] = 200;
-    updateTimeManagment(&tm, &limits, 6);
+    updateTimeManagment(&tm, 6);
     EXPECT_EQ(tm.pvStability, 8);
 }
 

@@ -19,7 +19,7 @@ struct Board {
     int fullMoveCounter;
     int psqtmat;
     int historyCount;
-    int chess960;
+    bool chess960;
     uint64_t history[HISTORY_SIZE];
 };
 
@@ -27,7 +27,7 @@ extern const char* const PieceLabel[2];
 
 // Reads a FEN into board. Returns nullptr on success; on a malformed or
 // illegal position returns a message saying why and leaves board unchanged.
-const char* boardFromFEN(Board* board, const char* fen, int chess960);
+const char* boardFromFEN(Board* board, const char* fen, bool chess960);
 void boardToFEN(const Board* board, char* text);
 void printBoard(const Board* board);
 bool boardHasNonPawnMaterial(const Board* board, int colour);

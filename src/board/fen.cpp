@@ -108,7 +108,7 @@ static const char* checkMaterial(const Board* board) {
     return nullptr;
 }
 
-const char* boardFromFEN(Board* board, const char* fen, int chess960) {
+const char* boardFromFEN(Board* board, const char* fen, bool chess960) {
     std::vector<std::string> fields = splitFields(fen);
     if (fields.size() < 4) return "the FEN has fewer than four fields";
 

@@ -7,7 +7,7 @@ bool moveIsTactical(const Board* board, Move move) {
     return (move & ENPASS_MOVE) || (board->squares[moveTo(move)] != EMPTY && moveType(move) != CASTLE_MOVE);
 }
 
-void moveToString(Move move, char* text, int chess960) {
+void moveToString(Move move, char* text, bool chess960) {
     int from = moveFrom(move), to = moveTo(move);
     if (moveType(move) == CASTLE_MOVE && !chess960) to = (from & ~7) + (from < to ? 6 : 2);
     text[0] = char('a' + fileOf(from));

@@ -31,4 +31,4 @@ constexpr int castleRookTo(int king, int rook) { return (king & ~7) + (rook > ki
 struct Board;
 bool moveIsTactical(const Board* board, Move move);
 // Writes the UCI text of move into text (at least 6 characters).
-void moveToString(Move move, char* text, int chess960);
+void moveToString(Move move, char* text, bool chess960);

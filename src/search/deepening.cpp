@@ -42,7 +42,7 @@ void iterativeDeepening(SearchThread* thread) {
         if (thread->index != 0) continue;
 
         recordDepth(thread);
-        if (thread->limits->byTimeControl) updateTimeManagment(thread->tm, thread->limits, thread->depth);
+        if (thread->limits->byTimeControl) updateTimeManagment(thread->tm, thread->depth);
         if (terminateSearchEarly(thread)) return;
     }
 }

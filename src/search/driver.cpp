@@ -60,7 +60,7 @@ void newSearchThreadPool(SearchThread* threads, const Board* board, SearchLimits
         thread->height = 0;
         thread->nodes.store(0, std::memory_order_relaxed);
         thread->tbhits.store(0, std::memory_order_relaxed);
-        thread->aborted = 0;
+        thread->aborted = false;
         thread->board = *board;
         thread->contempt = board->turn == WHITE ? contempt : -contempt;
     }

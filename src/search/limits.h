@@ -9,11 +9,11 @@ struct SearchLimits {
     double increment;
     double movesToGo;  // -1 when not given
     double moveTime;
-    int infinite;
-    int byMoveTime;
-    int byTimeControl;
-    int byDepth;
-    int bySearchMoves;
+    bool infinite;
+    bool byMoveTime;
+    bool byTimeControl;
+    bool byDepth;
+    bool bySearchMoves;
     int depthLimit;
     int multiPV;
     Move searchMoves[MOVE_LIST_SIZE];    // unused entries are MOVE_NONE

@@ -11,18 +11,18 @@ static void record(SearchThread* thread, Board* board, Move move) {
     applyMove(board, move, &thread->undoStack[height]);
 }
 
-int apply(SearchThread* thread, Board* board, Move move) {
+bool apply(SearchThread* thread, Board* board, Move move) {
     if (move == MOVE_NULL) {
         applyNullMove(thread, board);
-        return 1;
+        return true;
     }
     record(thread, board, move);
     if (!moveWasLegal(board)) {
         revertMove(board, move, &thread->undoStack[thread->height]);
-        return 0;
+        return false;
     }
     thread->height++;
-    return 1;
+    return true;
 }
 
 void applyLegal(SearchThread* thread, Board* board, Move move) {

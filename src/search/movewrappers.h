@@ -3,9 +3,9 @@
 // the thread kept in step with its board.
 #include "search/thread.h"
 
-// Makes a pseudo-legal move; returns 0, with everything restored, when it
+// Makes a pseudo-legal move; returns false, with everything restored, when it
 // leaves the mover's king attacked.
-int apply(SearchThread* thread, Board* board, Move move);
+bool apply(SearchThread* thread, Board* board, Move move);
 // Makes a move already known to be legal.
 void applyLegal(SearchThread* thread, Board* board, Move move);
 // Passes the turn; only when the side to move is not in check.

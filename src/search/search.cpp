@@ -99,7 +99,7 @@ SingularResult singularity(SearchThread* thread, Move ttMove, int ttValue, int d
 }
 
 bool abortSearch(SearchThread* thread) {
-    thread->aborted = 1;
+    thread->aborted = true;
     return true;
 }
 

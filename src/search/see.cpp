@@ -10,7 +10,7 @@ static int leastValuableType(const Board* board, Bitboard attackers) {
     return KING;
 }
 
-int staticExchangeEvaluation(const Board* board, Move move, int threshold) {
+bool staticExchangeEvaluation(const Board* board, Move move, int threshold) {
     const int from = moveFrom(move), to = moveTo(move), type = moveType(move);
 
     int nextVictim = type == PROMOTION_MOVE ? movePromoType(move) : pieceType(board->squares[from]);
@@ -21,9 +21,9 @@ int staticExchangeEvaluation(const Board* board, Move move, int threshold) {
 
     // Even a free capture falls short, or even losing the mover keeps the threshold.
     balance -= threshold;
-    if (balance < 0) return 0;
+    if (balance < 0) return false;
     balance -= SEEPieceValues[nextVictim];
-    if (balance >= 0) return 1;
+    if (balance >= 0) return true;
 
     Bitboard occupied = (occupiedSquares(board) ^ bit(from)) | bit(to);
     if (type == ENPASS_MOVE) occupied ^= bit(board->epSquare - 8 + (board->turn << 4));

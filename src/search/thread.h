@@ -23,7 +23,7 @@ struct SearchThread {
     SearchLimits* limits;
     TimeManager* tm;
 
-    int multiPV;
+    int multiPV;  // index (from 0) of the line being searched, not the number of lines
     int values[MOVE_LIST_SIZE];
     Move bestMoves[MOVE_LIST_SIZE];
     Move ponderMoves[MOVE_LIST_SIZE];
@@ -59,7 +59,7 @@ struct SearchThread {
 
     // Set when this thread must leave its search; every node then returns at
     // once and the unfinished iteration is discarded.
-    int aborted;
+    bool aborted;
 
     // The fields above are read at every node; this keeps them off the cache
     // line where the next record's board, written at every move, begins.

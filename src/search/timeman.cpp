@@ -37,8 +37,7 @@ void initTimeManagment(TimeManager* tm, const SearchLimits* limits) {
     if (limits->byMoveTime) tm->idealUsage = tm->maxAlloc = tm->maxUsage = limits->moveTime;
 }
 
-void updateTimeManagment(TimeManager* tm, const SearchLimits* limits, int depth) {
-    (void)limits;
+void updateTimeManagment(TimeManager* tm, int depth) {
     if (depth < 4) return;
     int cur = tm->values[depth], last = tm->values[depth - 1];
 

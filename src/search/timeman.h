@@ -23,7 +23,7 @@ double getRealTime();
 double elapsedTime(const TimeManager* tm);
 
 void initTimeManagment(TimeManager* tm, const SearchLimits* limits);
-void updateTimeManagment(TimeManager* tm, const SearchLimits* limits, int depth);
+void updateTimeManagment(TimeManager* tm, int depth);
 bool terminateTimeManagment(const TimeManager* tm);
 bool terminateSearchEarly(const SearchThread* thread);
 
