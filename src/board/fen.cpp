@@ -8,8 +8,8 @@
 
 #include "bitboards/attacks.h"
 #include "board/board.h"
+#include "board/placement.h"
 #include "board/zobrist.h"
-#include "eval/psqt.h"
 
 const char* const PieceLabel[2] = {"PNBRQK", "pnbrqk"};
 
@@ -24,15 +24,6 @@ static std::vector<std::string> splitFields(const char* text) {
     }
     if (!current.empty()) fields.push_back(current);
     return fields;
-}
-
-static void placePiece(Board* board, int code, int sq) {
-    board->squares[sq] = uint8_t(code);
-    board->pieces[pieceType(code)] |= bit(sq);
-    board->colours[pieceColour(code)] |= bit(sq);
-    board->psqtmat += PSQT[code][sq];
-    board->hash ^= ZobristKeys[code][sq];
-    if (pieceType(code) == PAWN || pieceType(code) == KING) board->pawnKingHash ^= ZobristKeys[code][sq];
 }
 
 static int pieceCodeOfLetter(char c) {
@@ -56,7 +47,7 @@ static const char* readPlacement(Board* board, const std::string& placement) {
             int code = pieceCodeOfLetter(c);
             if (code == EMPTY) continue;
             if (file >= 8) return "a rank of the placement covers more than eight squares";
-            placePiece(board, code, square(rank, file++));
+            putPiece<true>(board, code, square(rank, file++));
         }
     }
     if (rank != 0 || file != 8) return "the placement does not cover the eight ranks";

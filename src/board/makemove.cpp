@@ -1,9 +1,14 @@
 #include "board/makemove.h"
 
+#include <cstring>
+
 #include "bitboards/attacks.h"
 #include "bitboards/masks.h"
+#include "board/placement.h"
 #include "board/zobrist.h"
-#include "eval/psqt.h"
+
+// The square of the pawn an en-passant capture to `to` takes.
+static int enpassCaptureSquare(int to, int mover) { return to - 8 + (mover << 4); }
 
 // Clears castling rights that a move touching from/to removes, with their keys.
 static void updateCastleRights(Board* board, Bitboard mask) {
@@ -19,23 +24,11 @@ static void applyNormalMove(Board* board, Move move, UndoInfo* undo) {
 
     board->halfMoveCounter = (captured == EMPTY && pieceType(piece) != PAWN) ? board->halfMoveCounter + 1 : 0;
 
-    board->pieces[pieceType(piece)] ^= bit(from) | bit(to);
-    board->colours[mover] ^= bit(from) | bit(to);
-    board->pieces[pieceType(captured)] ^= bit(to);
-    board->colours[pieceColour(captured)] ^= bit(to);
-
-    board->squares[from] = EMPTY;
-    board->squares[to] = uint8_t(piece);
+    removePiece<true>(board, captured, to);
+    movePiece<true>(board, piece, from, to);
     undo->capturePiece = captured;
 
     updateCastleRights(board, board->castleMasks[from] & board->castleMasks[to]);
-
-    board->psqtmat += PSQT[piece][to] - PSQT[piece][from] - PSQT[captured][to];
-    board->hash ^= ZobristKeys[piece][from] ^ ZobristKeys[piece][to] ^ ZobristKeys[captured][to] ^ ZobristTurnKey;
-
-    if (pieceType(piece) == PAWN || pieceType(piece) == KING)
-        board->pawnKingHash ^= ZobristKeys[piece][from] ^ ZobristKeys[piece][to];
-    if (pieceType(captured) == PAWN) board->pawnKingHash ^= ZobristKeys[captured][to];
 
     if (pieceType(piece) == PAWN && (to ^ from) == 16) {
         Bitboard enemyPawns = board->pieces[PAWN] & board->colours[!mover] & adjacentFilesMasks(fileOf(from))
@@ -47,76 +40,45 @@ static void applyNormalMove(Board* board, Move move, UndoInfo* undo) {
     }
 }
 
+// The rook leaves first: in Chess960 the king may land on its square.
 static void applyCastleMove(Board* board, Move move, UndoInfo* undo) {
     const int from = moveFrom(move), to = moveTo(move);
-    const int kingTo = castleKingTo(from, to), rookTo = castleRookTo(from, to);
     const int king = makePiece(KING, board->turn), rook = makePiece(ROOK, board->turn);
 
     board->halfMoveCounter++;
 
-    board->pieces[KING] ^= bit(from) ^ bit(kingTo);
-    board->pieces[ROOK] ^= bit(to) ^ bit(rookTo);
-    board->colours[board->turn] ^= bit(from) ^ bit(kingTo) ^ bit(to) ^ bit(rookTo);
-
-    board->squares[from] = board->squares[to] = EMPTY;
-    board->squares[kingTo] = uint8_t(king);
-    board->squares[rookTo] = uint8_t(rook);
+    removePiece<true>(board, rook, to);
+    movePiece<true>(board, king, from, castleKingTo(from, to));
+    putPiece<true>(board, rook, castleRookTo(from, to));
+    undo->capturePiece = EMPTY;
 
     updateCastleRights(board, board->castleMasks[from]);
-
-    board->psqtmat += PSQT[king][kingTo] + PSQT[rook][rookTo] - PSQT[king][from] - PSQT[rook][to];
-    board->hash ^= ZobristKeys[king][from] ^ ZobristKeys[king][kingTo] ^ ZobristKeys[rook][to]
-                 ^ ZobristKeys[rook][rookTo] ^ ZobristTurnKey;
-    board->pawnKingHash ^= ZobristKeys[king][from] ^ ZobristKeys[king][kingTo];
-    undo->capturePiece = EMPTY;
 }
 
 static void applyEnpassMove(Board* board, Move move, UndoInfo* undo) {
     const int from = moveFrom(move), to = moveTo(move);
     const int mover = board->turn;
-    const int captureSquare = to - 8 + (mover << 4);
-    const int pawn = makePiece(PAWN, mover), enemyPawn = makePiece(PAWN, !mover);
+    const int enemyPawn = makePiece(PAWN, !mover);
 
     board->halfMoveCounter = 0;
 
-    board->colours[mover] ^= bit(from) | bit(to);
-    board->pieces[PAWN] ^= bit(from) | bit(to) | bit(captureSquare);
-    board->colours[!mover] ^= bit(captureSquare);
-
-    board->squares[from] = EMPTY;
-    board->squares[to] = uint8_t(pawn);
-    board->squares[captureSquare] = EMPTY;
+    removePiece<true>(board, enemyPawn, enpassCaptureSquare(to, mover));
+    movePiece<true>(board, makePiece(PAWN, mover), from, to);
     undo->capturePiece = enemyPawn;
-
-    board->psqtmat += PSQT[pawn][to] - PSQT[pawn][from] - PSQT[enemyPawn][captureSquare];
-    const uint64_t keys = ZobristKeys[pawn][from] ^ ZobristKeys[pawn][to] ^ ZobristKeys[enemyPawn][captureSquare];
-    board->pawnKingHash ^= keys;
-    board->hash ^= keys ^ ZobristTurnKey;
 }
 
 static void applyPromotionMove(Board* board, Move move, UndoInfo* undo) {
     const int from = moveFrom(move), to = moveTo(move);
-    const int mover = board->turn;
-    const int pawn = board->squares[from], captured = board->squares[to];
-    const int promoted = movePromoPiece(move, mover);
+    const int captured = board->squares[to];
 
     board->halfMoveCounter = 0;
 
-    board->pieces[PAWN] ^= bit(from);
-    board->pieces[pieceType(promoted)] ^= bit(to);
-    board->colours[mover] ^= bit(from) | bit(to);
-    board->pieces[pieceType(captured)] ^= bit(to);
-    board->colours[pieceColour(captured)] ^= bit(to);
-
-    board->squares[from] = EMPTY;
-    board->squares[to] = uint8_t(promoted);
+    removePiece<true>(board, captured, to);
+    removePiece<true>(board, board->squares[from], from);
+    putPiece<true>(board, movePromoPiece(move, board->turn), to);
     undo->capturePiece = captured;
 
     updateCastleRights(board, board->castleMasks[to]);
-
-    board->psqtmat += PSQT[promoted][to] - PSQT[pawn][from] - PSQT[captured][to];
-    board->hash ^= ZobristKeys[pawn][from] ^ ZobristKeys[promoted][to] ^ ZobristKeys[captured][to] ^ ZobristTurnKey;
-    board->pawnKingHash ^= ZobristKeys[pawn][from];
 }
 
 void applyMove(Board* board, Move move, UndoInfo* undo) {
@@ -137,6 +99,7 @@ void applyMove(Board* board, Move move, UndoInfo* undo) {
     if (board->epSquare != NO_SQUARE) board->hash ^= ZobristEnpassKeys[fileOf(board->epSquare)];
 
     Appliers[moveType(move) >> 12](board, move, undo);
+    board->hash ^= ZobristTurnKey;
 
     if (board->epSquare == undo->epSquare) board->epSquare = NO_SQUARE;
     board->turn = !board->turn;
@@ -161,51 +124,71 @@ void revertMove(Board* board, Move move, const UndoInfo* undo) {
 
     const int captured = undo->capturePiece;
     switch (moveType(move)) {
-    case NORMAL_MOVE: {
-        const int piece = board->squares[to];
-        board->pieces[pieceType(piece)] ^= bit(from) | bit(to);
-        board->colours[mover] ^= bit(from) | bit(to);
-        board->pieces[pieceType(captured)] ^= bit(to);
-        board->colours[pieceColour(captured)] ^= bit(to);
-        board->squares[from] = uint8_t(piece);
-        board->squares[to] = uint8_t(captured);
+    case NORMAL_MOVE:
+        movePiece<false>(board, board->squares[to], to, from);
+        putPiece<false>(board, captured, to);
         break;
-    }
     case CASTLE_MOVE: {
-        const int kingTo = castleKingTo(from, to), rookTo = castleRookTo(from, to);
-        board->pieces[KING] ^= bit(from) ^ bit(kingTo);
-        board->pieces[ROOK] ^= bit(to) ^ bit(rookTo);
-        board->colours[mover] ^= bit(from) ^ bit(kingTo) ^ bit(to) ^ bit(rookTo);
-        board->squares[kingTo] = board->squares[rookTo] = EMPTY;
-        board->squares[from] = uint8_t(makePiece(KING, mover));
-        board->squares[to] = uint8_t(makePiece(ROOK, mover));
+        const int king = makePiece(KING, mover), rook = makePiece(ROOK, mover);
+        removePiece<false>(board, rook, castleRookTo(from, to));
+        movePiece<false>(board, king, castleKingTo(from, to), from);
+        putPiece<false>(board, rook, to);
         break;
     }
-    case ENPASS_MOVE: {
-        const int captureSquare = to - 8 + (mover << 4);
-        board->pieces[PAWN] ^= bit(from) | bit(to) | bit(captureSquare);
-        board->colours[mover] ^= bit(from) | bit(to);
-        board->colours[!mover] ^= bit(captureSquare);
-        board->squares[from] = board->squares[to];
-        board->squares[to] = EMPTY;
-        board->squares[captureSquare] = uint8_t(captured);
+    case ENPASS_MOVE:
+        movePiece<false>(board, board->squares[to], to, from);
+        putPiece<false>(board, captured, enpassCaptureSquare(to, mover));
         break;
-    }
-    default: {
-        const int promoted = movePromoType(move);
-        board->pieces[PAWN] ^= bit(from);
-        board->pieces[promoted] ^= bit(to);
-        board->colours[mover] ^= bit(from) | bit(to);
-        board->pieces[pieceType(captured)] ^= bit(to);
-        board->colours[pieceColour(captured)] ^= bit(to);
-        board->squares[from] = uint8_t(makePiece(PAWN, mover));
-        board->squares[to] = uint8_t(captured);
+    default:
+        removePiece<false>(board, board->squares[to], to);
+        putPiece<false>(board, captured, to);
+        putPiece<false>(board, makePiece(PAWN, mover), from);
         break;
-    }
     }
 }
 
 bool moveWasLegal(const Board* board) {
     const int mover = !board->turn;
     return !squareIsAttacked(board, mover, kingSquare(board, mover));
+}
+
+// Castling rights, material and the pawn-king key are untouched by a pass;
+// kingAttackers stays zero because no null move is made in check.
+void applyNullMove(Board* board, UndoInfo* undo) {
+    undo->hash = board->hash;
+    undo->epSquare = board->epSquare;
+    undo->halfMoveCounter = board->halfMoveCounter;
+
+    board->halfMoveCounter++;
+    board->turn = !board->turn;
+    board->history[board->historyCount++] = board->hash;
+    board->hash ^= ZobristTurnKey;
+    if (board->epSquare != NO_SQUARE) {
+        board->hash ^= ZobristEnpassKeys[fileOf(board->epSquare)];
+        board->epSquare = NO_SQUARE;
+    }
+}
+
+void revertNullMove(Board* board, const UndoInfo* undo) {
+    board->hash = undo->hash;
+    board->epSquare = undo->epSquare;
+    board->halfMoveCounter = undo->halfMoveCounter;
+    board->historyCount--;
+    board->turn = !board->turn;
+}
+
+// Older entries than this cannot matter, since the fifty-move rule draws first;
+// compacting leaves room for a whole search line above them.
+constexpr int KEPT_HISTORY = 128;
+constexpr int HISTORY_COMPACT_AT = HISTORY_SIZE - MAX_PLY - KEPT_HISTORY;
+
+void applyGameMove(Board* board, Move move) {
+    UndoInfo undo;
+    applyMove(board, move, &undo);
+    // No position before a capture or pawn move can appear again.
+    if (board->halfMoveCounter == 0) board->historyCount = 0;
+    if (board->historyCount <= HISTORY_COMPACT_AT) return;
+    std::memmove(board->history, board->history + board->historyCount - KEPT_HISTORY,
+                 KEPT_HISTORY * sizeof board->history[0]);
+    board->historyCount = KEPT_HISTORY;
 }

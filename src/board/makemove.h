@@ -17,3 +17,11 @@ struct UndoInfo {
 void applyMove(Board* board, Move move, UndoInfo* undo);
 void revertMove(Board* board, Move move, const UndoInfo* undo);
 bool moveWasLegal(const Board* board);
+
+// Passes the turn; only when the side to move is not in check.
+void applyNullMove(Board* board, UndoInfo* undo);
+void revertNullMove(Board* board, const UndoInfo* undo);
+
+// Makes a move of the game itself, never taken back: the history keeps only
+// the positions that can still recur, so it never fills in a long game.
+void applyGameMove(Board* board, Move move);

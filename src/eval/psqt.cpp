@@ -9,8 +9,6 @@ const PackedScore RookValue = S(627, 803);
 const PackedScore QueenValue = S(1292, 1623);
 const PackedScore KingValue = S(0, 0);
 
-PackedScore PSQT[32][64];
-
 void initEval() {
     const PackedScore values[6] = {PawnValue, KnightValue, BishopValue, RookValue, QueenValue, KingValue};
     const PackedScore* tables[6] = {PawnPSQT, KnightPSQT, BishopPSQT, RookPSQT, QueenPSQT, KingPSQT};

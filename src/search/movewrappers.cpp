@@ -1,8 +1,6 @@
 #include "search/movewrappers.h"
 
-#include "bitboards/bits.h"
 #include "board/makemove.h"
-#include "board/zobrist.h"
 
 static void record(SearchThread* thread, Board* board, Move move) {
     const int height = thread->height;
@@ -30,34 +28,15 @@ void applyLegal(SearchThread* thread, Board* board, Move move) {
     thread->height++;
 }
 
-// Castling rights, material and the pawn-king key are untouched by a pass;
-// kingAttackers stays zero because no null move is made in check.
 void applyNullMove(SearchThread* thread, Board* board) {
     const int height = thread->height;
-    UndoInfo& undo = thread->undoStack[height];
     thread->moveStack[height] = MOVE_NULL;
-    undo.hash = board->hash;
-    undo.epSquare = board->epSquare;
-    undo.halfMoveCounter = board->halfMoveCounter;
-
-    board->halfMoveCounter++;
-    board->turn = !board->turn;
-    board->history[board->historyCount++] = board->hash;
-    board->hash ^= ZobristTurnKey;
-    if (board->epSquare != NO_SQUARE) {
-        board->hash ^= ZobristEnpassKeys[fileOf(board->epSquare)];
-        board->epSquare = NO_SQUARE;
-    }
+    applyNullMove(board, &thread->undoStack[height]);
     thread->height++;
 }
 
 void revertNullMove(SearchThread* thread, Board* board) {
-    const UndoInfo& undo = thread->undoStack[--thread->height];
-    board->hash = undo.hash;
-    board->epSquare = undo.epSquare;
-    board->halfMoveCounter = undo.halfMoveCounter;
-    board->historyCount--;
-    board->turn = !board->turn;
+    revertNullMove(board, &thread->undoStack[--thread->height]);
 }
 
 void revert(SearchThread* thread, Board* board, Move move) {

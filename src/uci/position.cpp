@@ -7,18 +7,6 @@
 #include "uci/text.h"
 #include "uci/uci.h"
 
-// Long games without captures or pawn moves would fill the history; older
-// entries than this cannot matter, since the fifty-move rule draws first.
-constexpr int KEPT_HISTORY = 128;
-constexpr int HISTORY_COMPACT_AT = HISTORY_SIZE - MAX_PLY - KEPT_HISTORY;
-
-static void compactHistory(Board* board) {
-    if (board->historyCount <= HISTORY_COMPACT_AT) return;
-    std::memmove(board->history, board->history + board->historyCount - KEPT_HISTORY,
-                 KEPT_HISTORY * sizeof board->history[0]);
-    board->historyCount = KEPT_HISTORY;
-}
-
 static void playMoveText(Board* board, const char* text) {
     Move moves[MOVE_LIST_SIZE];
     int size = genAllLegalMoves(board, moves);
@@ -26,10 +14,7 @@ static void playMoveText(Board* board, const char* text) {
         char name[6];
         moveToString(moves[i], name, board->chess960);
         if (!strEquals(name, text)) continue;
-        UndoInfo undo;
-        applyMove(board, moves[i], &undo);
-        if (board->halfMoveCounter == 0) board->historyCount = 0;
-        compactHistory(board);
+        applyGameMove(board, moves[i]);
         return;
     }
 }

@@ -1,0 +1,3 @@
+#include "board/material.h"
+
+int PSQT[PIECE_CODES][64];
