@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "board/perft.h"
+#include "movegen/perft.h"
 #include "test_support.h"
 
 struct PerftLine {

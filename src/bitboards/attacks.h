@@ -1,13 +1,11 @@
 #pragma once
 // Attack sets of every piece: leaper tables, slider tables indexed by
-// magic multiplication or by parallel bit extraction, and attack queries.
+// magic multiplication or by parallel bit extraction.
 #include "bitboards/bits.h"
 
 #if defined(TESSARYN_PEXT)
 #include <immintrin.h>
 #endif
-
-struct Board;
 
 struct Magic {
     uint64_t magic;
@@ -52,11 +50,6 @@ inline Bitboard queenAttacks(int sq, Bitboard occupied) {
 inline Bitboard pawnEnpassCaptures(Bitboard pawns, int epSquare, int colour) {
     return epSquare == NO_SQUARE ? 0 : PawnAttacks[!colour][epSquare] & pawns;
 }
-
-bool squareIsAttacked(const Board* board, int colour, int sq);
-Bitboard allAttackersToSquare(const Board* board, Bitboard occupied, int sq);
-Bitboard attackersToKingSquare(const Board* board);
-Bitboard discoveredAttacks(const Board* board, int sq, int colour);
 
 // Slow reference slide used to fill the tables and by the factor search tool.
 Bitboard slideAttacks(int sq, Bitboard occupied, const int directions[4][2]);

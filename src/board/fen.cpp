@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bitboards/attacks.h"
+#include "board/attackers.h"
 #include "board/board.h"
 #include "board/placement.h"
 #include "board/zobrist.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "bitboards/attacks.h"
 #include "bitboards/masks.h"
+#include "board/attackers.h"
 #include "board/placement.h"
 #include "board/zobrist.h"
 

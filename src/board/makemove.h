@@ -1,7 +1,7 @@
 #pragma once
 // Making and taking back moves with every board field kept incrementally.
 #include "board/board.h"
-#include "movegen/move.h"
+#include "board/move.h"
 
 struct UndoInfo {
     uint64_t hash;

@@ -4,6 +4,7 @@
 
 #include "bitboards/attacks.h"
 #include "bitboards/masks.h"
+#include "board/attackers.h"
 
 const PackedScore KnightBehindPawn = S(3, 28);
 const PackedScore BishopPair = S(22, 88);

@@ -2,6 +2,7 @@
 
 #include "bitboards/attacks.h"
 #include "bitboards/masks.h"
+#include "board/attackers.h"
 #include "board/makemove.h"
 
 // Appends a move for each destination; delta recovers the origin square.

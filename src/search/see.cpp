@@ -1,6 +1,7 @@
 #include "search/see.h"
 
 #include "bitboards/attacks.h"
+#include "board/attackers.h"
 
 const int SEEPieceValues[8] = {100, 450, 450, 675, 1300, 0, 0, 0};
 

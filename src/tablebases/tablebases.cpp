@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bitboards/bits.h"
+#include "movegen/move.h"
 #include "tablebases/tbindex.h"
 #include "tablebases/tbprobe.h"
 #include "tablebases/tbregistry.h"

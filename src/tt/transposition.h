@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "movegen/move.h"
+#include "board/move.h"
 
 constexpr int MIN_HASH_MB = 2;
 constexpr int MAX_HASH_MB = 131072;

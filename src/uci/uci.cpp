@@ -8,7 +8,7 @@
 
 #include "bitboards/attacks.h"
 #include "bitboards/masks.h"
-#include "board/perft.h"
+#include "movegen/perft.h"
 #include "board/zobrist.h"
 #include "eval/endgamenet.h"
 #include "eval/evaluate.h"
