@@ -83,11 +83,11 @@ void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN], bool us
         for (int j = 0; j < EG_HIDDEN; j++) neurons[j] = network->hiddenBiases[j];
         for (Bitboard b = board->pieces[KING]; b;) {
             int sq = poplsb(&b);
-            addInput(neurons, network, testBit(white, sq) ? 96 + sq : 160 + sq);
+            addInput(neurons, network, egKingInput(testBit(white, sq), sq));
         }
         for (Bitboard b = board->pieces[PAWN]; b;) {
             int sq = poplsb(&b);
-            addInput(neurons, network, testBit(white, sq) ? sq - 8 : 40 + sq);
+            addInput(neurons, network, egPawnInput(testBit(white, sq), sq));
         }
         if (useCache) storeNNCache(entry, key, neurons);
     }
@@ -95,7 +95,7 @@ void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN], bool us
     // Rooks are never cached: positions sharing pawns and kings share the entry.
     for (Bitboard b = board->pieces[ROOK]; b;) {
         int sq = poplsb(&b);
-        addInput(neurons, network, testBit(white, sq) ? 224 + sq : 288 + sq);
+        addInput(neurons, network, egRookInput(testBit(white, sq), sq));
     }
 }
 

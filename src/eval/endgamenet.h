@@ -9,6 +9,13 @@
 
 constexpr int EG_INPUTS = 352;
 constexpr int EG_HIDDEN = 8;
+// The input layout: White's pawns (0-47, ranks 2-7), Black's pawns (48-95,
+// indexed by square minus 8 plus 48), White's king (96-159), Black's king
+// (160-223), White's rooks (224-287), Black's rooks (288-351).
+constexpr int egPawnInput(bool white, int sq) { return white ? sq - 8 : 40 + sq; }
+constexpr int egKingInput(bool white, int sq) { return white ? 96 + sq : 160 + sq; }
+constexpr int egRookInput(bool white, int sq) { return white ? 224 + sq : 288 + sq; }
+
 constexpr int EG_WEIGHT_STRINGS = EG_HIDDEN + 1;
 constexpr int NN_CACHE_SIZE = 65536;
 

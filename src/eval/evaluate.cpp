@@ -81,9 +81,8 @@ static int evaluateWhiteView(const Board* board, PackedScore contempt, const Paw
     eval += single(evaluateComplexity(&ei, board, eval), trace, TERM_COMPLEXITY);
 
     int phase = gamePhase(board);
-    int p = (phase * 256 + 12) / 24;
     int factor = evaluateScaleFactor(board, eval);
-    int result = (midgameOf(eval) * (256 - p) + endgameOf(eval) * p * factor / SCALE_DEFAULT) / 256;
+    int result = blendPhases(midgameOf(eval), endgameOf(eval), endgameShare(phase), factor);
 
     if (!pawnKingHit)
         *pawnKingMiss = PawnKingEntry{board->pawnKingHash, ei.passers, ei.pawnKingScore, ei.shelterSafety[WHITE],

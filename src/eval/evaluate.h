@@ -3,6 +3,7 @@
 // blended by game phase, scaled in drawish endgames, given the tempo bonus
 // and the sign of the side to move.
 #include "board/board.h"
+#include "eval/complexity.h"
 #include "eval/evalcache.h"
 #include "eval/evaltrace.h"
 #include "eval/score.h"
@@ -20,3 +21,14 @@ int evaluateBoardUncached(const Board* board, PackedScore contempt, EvalTrace* t
 
 // 24 with only kings and pawns left, 0 with all pieces (negative with promotions).
 int gamePhase(const Board* board);
+
+// The phase blend, the one place it is written: the endgame's share of 256,
+// and the midgame and endgame halves weighted by it, the endgame half also by
+// the scale factor (SCALE_DEFAULT = full weight). The tuner's linear model
+// uses the same weights as real numbers.
+constexpr int endgameShare(int phase) { return (phase * 256 + 12) / 24; }
+constexpr int blendPhases(int mg, int eg, int share, int factor) {
+    return (mg * (256 - share) + eg * share * factor / SCALE_DEFAULT) / 256;
+}
+constexpr double midgameWeight(int share) { return (256 - share) / 256.0; }
+constexpr double endgameWeight(int share, int factor) { return share * factor / (SCALE_DEFAULT * 256.0); }

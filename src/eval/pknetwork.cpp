@@ -34,11 +34,11 @@ PackedScore computePKNetworkWith(const PKNetwork* network, const Board* board) {
 
     for (Bitboard b = kings; b;) {
         int sq = poplsb(&b);
-        addRow(hidden, network->hiddenWeights[testBit(white, sq) ? 48 + sq : 160 + sq]);
+        addRow(hidden, network->hiddenWeights[pkKingInput(testBit(white, sq), sq)]);
     }
     for (Bitboard b = pawns; b;) {
         int sq = poplsb(&b);
-        addRow(hidden, network->hiddenWeights[testBit(white, sq) ? sq - 8 : 112 + sq - 8]);
+        addRow(hidden, network->hiddenWeights[pkPawnInput(testBit(white, sq), sq)]);
     }
 
     int outputs[PK_OUTPUTS];

@@ -7,6 +7,11 @@
 constexpr int PK_INPUTS = 224;
 constexpr int PK_HIDDEN = 32;
 constexpr int PK_OUTPUTS = 2;
+// The input layout: White's pawns on ranks 2-7 (0-47), White's king (48-111),
+// Black's pawns (112-159), Black's king (160-223).
+constexpr int pkPawnInput(bool white, int sq) { return white ? sq - 8 : 112 + sq - 8; }
+constexpr int pkKingInput(bool white, int sq) { return white ? 48 + sq : 160 + sq; }
+
 constexpr int PK_WEIGHT_STRINGS = PK_HIDDEN + PK_OUTPUTS;
 
 struct PKNetwork {

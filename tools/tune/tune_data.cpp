@@ -99,8 +99,8 @@ Sample makeSample(const Board& board, int score, float result) {
         eg -= (isWhite ? 1 : -1) * endgameOf(entry);
         s.psqt[s.psqtCount++] = int16_t(isWhite ? index + 1 : -(index + 1));
 
-        if (type == PAWN) s.pk[s.pkCount++] = uint8_t(isWhite ? sq - 8 : 112 + sq - 8);
-        if (type == KING) s.pk[s.pkCount++] = uint8_t(isWhite ? 48 + sq : 160 + sq);
+        if (type == PAWN) s.pk[s.pkCount++] = uint8_t(pkPawnInput(isWhite, sq));
+        if (type == KING) s.pk[s.pkCount++] = uint8_t(pkKingInput(isWhite, sq));
     }
 
     if (endgameNetworkApplies(&board))
@@ -108,17 +108,17 @@ Sample makeSample(const Board& board, int score, float result) {
             int sq = poplsb(&b);
             int type = pieceType(board.squares[sq]);
             bool isWhite = testBit(white, sq);
-            int input = type == PAWN ? (isWhite ? sq - 8 : 40 + sq)
-                      : type == KING ? (isWhite ? 96 + sq : 160 + sq)
-                                     : (isWhite ? 224 + sq : 288 + sq);
+            int input = type == PAWN ? egPawnInput(isWhite, sq)
+                      : type == KING ? egKingInput(isWhite, sq)
+                                     : egRookInput(isWhite, sq);
             s.eg[s.egCount++] = uint16_t(input);
         }
 
-    int p = (trace.phase * 256 + 12) / 24;
+    int share = endgameShare(trace.phase);
     s.fixedMg = float(mg);
     s.fixedEg = float(eg);
-    s.mgWeight = float((256 - p) / 256.0);
-    s.egWeight = float(p * trace.scaleFactor / (128.0 * 256.0));
+    s.mgWeight = float(midgameWeight(share));
+    s.egWeight = float(endgameWeight(share, trace.scaleFactor));
     s.tempo = float(board.turn == WHITE ? Tempo : -Tempo);
     s.result = result;
     s.score = float(score);

@@ -12,17 +12,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "eval/endgamenet.h"
+#include "eval/pknetwork.h"
+
 // Offsets into the flat parameter vector.
 namespace tune {
 
 constexpr int PSQT_MG = 0;              // [6][64], White's view, a1 first
 constexpr int PSQT_EG = PSQT_MG + 384;  // [6][64]
-constexpr int PK_IN = 224, PK_HID = 32, PK_OUT = 2;
+constexpr int PK_IN = PK_INPUTS, PK_HID = PK_HIDDEN, PK_OUT = PK_OUTPUTS;
 constexpr int PK_W = PSQT_EG + 384;          // [224][32], input-major
 constexpr int PK_B = PK_W + PK_IN * PK_HID;  // [32]
 constexpr int PK_OW = PK_B + PK_HID;         // [2][32]
 constexpr int PK_OB = PK_OW + PK_OUT * PK_HID;  // [2]
-constexpr int EG_IN = 352, EG_HID = 8;
+constexpr int EG_IN = EG_INPUTS, EG_HID = EG_HIDDEN;
 constexpr int EG_W = PK_OB + PK_OUT;         // [352][8], input-major
 constexpr int EG_B = EG_W + EG_IN * EG_HID;  // [8]
 constexpr int EG_OW = EG_B + EG_HID;         // [8]
