@@ -221,4 +221,30 @@ TEST_F(SearchFixture, TablebasesSettleTheRootAndScoreNodesInTheSearch) {
     EXPECT_EQ(TB_LARGEST, 0);
 }
 
+// A table result that does not end the node stands for the node's bound and
+// value together: a lost position searched with a window below the loss is
+// an upper bound above beta, so it must not keep the null move away, whatever
+// value an older table entry of a shallower search holds.
+TEST_F(SearchFixture, TablebaseBoundIsJudgedWithTheTablebaseValue) {
+    if (!syzygyAvailable()) GTEST_SKIP() << "no tables in " << syzygyDir();
+    loadTablebases(syzygyDir());
+    usePool(1);
+    run(StartPosition, 1);  // sets the thread's limits and time manager
+    SearchThread* thread = &threads[0];
+    thread->board = boardFrom("4k3/8/8/8/8/8/3QK3/n7 b - - 0 1");  // Black, to move, is lost
+    thread->height = 1;
+    for (int h : {-1, 0}) {
+        thread->moveStack[h] = makeMove(12, 20, NORMAL_MOVE);
+        thread->pieceStack[h] = KNIGHT;
+        thread->evalStack[h] = 0;
+    }
+    const int loss = 1 - TBWIN, beta = loss - 1, alpha = beta - 1;
+    storeTTEntry(thread->board.hash, MOVE_NONE, valueToTT(beta - 100, 1), VALUE_NONE, 1, BOUND_UPPER);
+
+    PrincipalVariation pv{};
+    // Deep enough to pass reverse futility: the null move fails high and returns beta itself.
+    EXPECT_EQ(search(thread, &pv, alpha, beta, 9), beta);
+    loadTablebases("<empty>");
+}
+
 }  // namespace

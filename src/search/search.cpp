@@ -169,7 +169,9 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
                 storeTTEntry(board->hash, MOVE_NONE, valueToTT(tb.value, height), VALUE_NONE, d, tb.bound);
                 return tb.value;
             }
+            // The table's bound describes the table's value: later tests read them as a pair.
             ttBound = tb.bound;
+            ttValue = tb.value;
         }
     }
 
