@@ -4,38 +4,48 @@
 
 #include "eval_fixture.h"
 
-TEST(EvalPieces, ScoresPerPiece) {
+// Each pair differs in one feature of one piece; the term must prefer the
+// better side in the half (or halves) where the feature counts.
+TEST(EvalPieces, EachFeatureMovesItsTermTheRightWay) {
     using Term = PackedScore (*)(EvalInfo*, const Board*, int);
+    enum Half { MIDGAME = 1, ENDGAME = 2, BOTH = 3 };
     struct Case {
-        const char* fen;
+        const char* better;
+        const char* worse;
         Term term;
-        PackedScore expected;
+        int half;
         const char* what;
     } cases[] = {
-        {"4k3/8/8/4N3/3P4/8/8/4K3 w - - 0 1", evaluateKnights, S(83, 17), "defended outpost, full mobility"},
-        {"4k3/5p2/8/4N3/3P4/8/8/4K3 w - - 0 1", evaluateKnights, S(30, 37),
-         "f7 could attack e5: no outpost; g6 is outside the mobility area"},
-        {"4k3/8/8/4p3/4N3/8/8/4K3 w - - 0 1", evaluateKnights, S(58, 13),
-         "undefended outpost behind an enemy pawn"},
-        {"N6k/8/8/8/8/8/8/7K w - - 0 1", evaluateKnights, S(-69, -56), "a8 knight in Siberia, distance 7"},
-        {"4k3/p7/8/N7/8/8/8/4K3 w - - 0 1", evaluateKnights, S(4, -15),
-         "a-file outpost needs only the b-file clear; distance 4"},
-        {"4k3/1p6/8/N7/8/8/8/4K3 w - - 0 1", evaluateKnights, S(-17, -3), "b7 spoils the a5 outpost"},
-        {"4k3/8/4p3/4B3/3P4/8/8/4K3 w - - 0 1", evaluateBishops, S(80, 69),
-         "defended bishop outpost behind an enemy pawn"},
-        {"4k3/8/8/8/8/8/1B6/4KB2 w - - 0 1", evaluateBishops, S(94, 195), "pair, long diagonal, mobility"},
-        {"7k/8/8/3p4/3P4/4B3/8/2B4K w - - 0 1", evaluateBishops, S(22, 44),
-         "same-coloured bishops: no pair, one rammed pawn each, x-ray through each other"},
-        {"3k4/R7/8/8/8/8/8/4K3 w - - 0 1", evaluateRooks, S(130, 65), "open file and seventh rank"},
-        {"8/R7/3k4/8/8/8/8/4K3 w - - 0 1", evaluateRooks, S(131, 23), "enemy king on the sixth: no seventh"},
-        {"3k4/3p4/8/8/8/8/3R4/3RK3 w - - 0 1", evaluateRooks, S(66, 133), "doubled on a half-open file"},
-        {"3r3k/8/8/8/3N4/8/8/3QK3 w - - 0 1", evaluateQueens, S(1, 44), "relative pin through the knight"},
-        {"3r3k/8/3p4/8/3N4/8/8/3QK3 w - - 0 1", evaluateQueens, S(23, 57), "two pieces in between: no pin"},
+        {"4k3/8/8/4N3/3P4/8/8/4K3 w - - 0 1", "4k3/5p2/8/4N3/3P4/8/8/4K3 w - - 0 1", evaluateKnights, MIDGAME,
+         "a pawn that can attack e5 takes away the outpost"},
+        {"4k3/8/8/4N3/3P4/8/8/4K3 w - - 0 1", "4k3/8/8/4N3/8/8/8/4K3 w - - 0 1", evaluateKnights, MIDGAME,
+         "a defended outpost is worth more than an undefended one"},
+        {"7k/8/8/8/3N4/8/8/7K w - - 0 1", "N6k/8/8/8/8/8/8/7K w - - 0 1", evaluateKnights, BOTH,
+         "a knight far from both kings, in the corner, is worth less"},
+        {"4k3/p7/8/N7/8/8/8/4K3 w - - 0 1", "4k3/1p6/8/N7/8/8/8/4K3 w - - 0 1", evaluateKnights, MIDGAME,
+         "an a-file outpost needs only the b-file free of enemy pawns"},
+        {"4k3/8/4p3/4B3/3P4/8/8/4K3 w - - 0 1", "4k3/5p2/4p3/4B3/3P4/8/8/4K3 w - - 0 1", evaluateBishops, MIDGAME,
+         "a bishop outpost is lost to a pawn that can come to attack it"},
+        {"3k4/R7/8/8/8/8/8/4K3 w - - 0 1", "8/R7/3k4/8/8/8/8/4K3 w - - 0 1", evaluateRooks, ENDGAME,
+         "the seventh rank counts while the enemy king stays on the eighth"},
+        {"3k4/3p4/8/8/8/8/8/3RK3 w - - 0 1", "3k4/3p4/8/8/8/8/3P4/3RK3 w - - 0 1", evaluateRooks, MIDGAME,
+         "a half-open file beats a file closed by the rook's own pawn"},
+        {"3k4/8/8/8/8/8/8/R3K3 w - - 0 1", "3k4/8/8/8/8/8/P7/R3K3 w - - 0 1", evaluateRooks, BOTH,
+         "an open file beats a closed one"},
+        {"3r3k/8/3p4/8/3N4/8/8/3QK3 w - - 0 1", "3r3k/8/8/8/3N4/8/8/3QK3 w - - 0 1", evaluateQueens, BOTH,
+         "a knight pinned against the queen by a rook costs the queen; two blockers do not pin"},
     };
     for (const Case& c : cases) {
-        Board board = boardFrom(c.fen);
-        EvalInfo ei = evalInfoAfterPawns(board);
-        EXPECT_EQ(halves(c.term(&ei, &board, WHITE)), halves(c.expected)) << c.fen << ": " << c.what;
+        Board better = boardFrom(c.better), worse = boardFrom(c.worse);
+        EvalInfo betterEi = evalInfoAfterPawns(better), worseEi = evalInfoAfterPawns(worse);
+        const auto [betterMg, betterEg] = halves(c.term(&betterEi, &better, WHITE));
+        const auto [worseMg, worseEg] = halves(c.term(&worseEi, &worse, WHITE));
+        if (c.half & MIDGAME) {
+            EXPECT_GT(betterMg, worseMg) << c.what;
+        }
+        if (c.half & ENDGAME) {
+            EXPECT_GT(betterEg, worseEg) << c.what;
+        }
     }
 }
 

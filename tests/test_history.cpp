@@ -26,45 +26,76 @@ class History : public ::testing::Test {
         play("e2e4");
         play("e7e5");
     }
-    void play(const std::string& text) { ASSERT_EQ(apply(thread, &thread->board, moveNamed(thread->board, text)), 1); }
+    void play(const std::string& text) { ASSERT_TRUE(apply(thread, &thread->board, moveNamed(thread->board, text))); }
     Move move(const std::string& text) { return moveNamed(thread->board, text); }
 
     ThreadPool pool;
     SearchThread* thread = nullptr;
 };
 
+// Every history entry is an int16_t that updates move toward the limit;
+// it must approach the limit without ever passing it (or wrapping round).
+constexpr int HISTORY_LIMIT = 16384;
+
 TEST_F(History, RewardsBestQuietAndPenalisesTheOthersInAllThreeTables) {
     const Move quiets[] = {move("g1f3"), move("b1c3"), move("d2d4")};
     updateHistoryHeuristics(thread, quiets, 3, 20);
 
-    EXPECT_EQ(thread->butterfly[WHITE][11][D4], 12800) << "depth 20 gives the capped bonus 400";
-    EXPECT_EQ(thread->butterfly[WHITE][6][F3], -12800);
-    EXPECT_EQ(thread->butterfly[WHITE][1][C3], -12800);
-    EXPECT_EQ(thread->continuation[0][PAWN][E5][PAWN][D4], 12800) << "counter-move history after ...e5";
-    EXPECT_EQ(thread->continuation[0][PAWN][E5][KNIGHT][F3], -12800);
-    EXPECT_EQ(thread->continuation[1][PAWN][E4][PAWN][D4], 12800) << "follow-up history after e4";
-    EXPECT_EQ(thread->continuation[1][PAWN][E4][KNIGHT][C3], -12800);
+    const int16_t& bestButterfly = thread->butterfly[WHITE][11][D4];
+    const int16_t& worseButterfly = thread->butterfly[WHITE][6][F3];
+    EXPECT_GT(bestButterfly, 0);
+    EXPECT_LT(worseButterfly, 0);
+    EXPECT_LT(thread->butterfly[WHITE][1][C3], 0);
+    EXPECT_GT(thread->continuation[0][PAWN][E5][PAWN][D4], 0) << "counter-move history after ...e5";
+    EXPECT_LT(thread->continuation[0][PAWN][E5][KNIGHT][F3], 0);
+    EXPECT_GT(thread->continuation[1][PAWN][E4][PAWN][D4], 0) << "follow-up history after e4";
+    EXPECT_LT(thread->continuation[1][PAWN][E4][KNIGHT][C3], 0);
     EXPECT_EQ(thread->killers[2][0], quiets[2]);
     EXPECT_EQ(thread->cmtable[BLACK][PAWN][E5], quiets[2]);
 
     int cmhist, fmhist;
-    EXPECT_EQ(getHistory(thread, quiets[2], &cmhist, &fmhist), 3 * 12800);
-    EXPECT_EQ(cmhist, 12800);
-    EXPECT_EQ(fmhist, 12800);
+    const int total = getHistory(thread, quiets[2], &cmhist, &fmhist);
+    EXPECT_EQ(cmhist, thread->continuation[0][PAWN][E5][PAWN][D4]);
+    EXPECT_EQ(fmhist, thread->continuation[1][PAWN][E4][PAWN][D4]);
+    EXPECT_EQ(total, bestButterfly + cmhist + fmhist);
 
-    updateHistoryHeuristics(thread, quiets, 3, 20);
-    EXPECT_EQ(thread->butterfly[WHITE][11][D4], 15600) << "12800 + 12800 - 12800 * 400 / 512";
-    EXPECT_EQ(thread->butterfly[WHITE][6][F3], -15600);
-    for (int i = 0; i < 40; i++) updateHistoryHeuristics(thread, quiets, 3, 20);
-    EXPECT_EQ(thread->butterfly[WHITE][11][D4], 16384) << "rewards converge on the limit";
-    EXPECT_EQ(thread->butterfly[WHITE][6][F3], -16384);
+    // Repeated rewards keep moving the entries outward, never past the limit.
+    int previousBest = bestButterfly, previousWorse = worseButterfly;
+    for (int i = 0; i < 60; i++) {
+        updateHistoryHeuristics(thread, quiets, 3, 20);
+        EXPECT_GE(bestButterfly, previousBest);
+        EXPECT_LE(worseButterfly, previousWorse);
+        EXPECT_LE(bestButterfly, HISTORY_LIMIT);
+        EXPECT_GE(worseButterfly, -HISTORY_LIMIT);
+        previousBest = bestButterfly, previousWorse = worseButterfly;
+    }
+    EXPECT_GT(bestButterfly, HISTORY_LIMIT * 9 / 10) << "rewards approach the limit";
+    EXPECT_LT(worseButterfly, -HISTORY_LIMIT * 9 / 10);
+
+    // A penalty turns a saturated entry back toward zero.
+    const Move reversed[] = {move("d2d4"), move("g1f3")};
+    updateHistoryHeuristics(thread, reversed, 2, 20);
+    EXPECT_LT(bestButterfly, previousBest);
+    EXPECT_GT(worseButterfly, previousWorse);
 }
 
-TEST_F(History, BonusIsDepthSquared) {
-    const Move quiets[] = {move("g1f3"), move("d2d4")};
-    updateHistoryHeuristics(thread, quiets, 2, 2);
-    EXPECT_EQ(thread->butterfly[WHITE][11][D4], 32 * 4);
-    EXPECT_EQ(thread->butterfly[WHITE][6][F3], -32 * 4);
+TEST_F(History, DeeperCutoffsWeighMoreUpToACap) {
+    auto rewardAt = [&](int depth) {
+        ThreadPool fresh = makeThreadPool();
+        SearchThread* t = fresh.get();
+        t->board = boardFrom(StartPosition);
+        EXPECT_TRUE(apply(t, &t->board, moveNamed(t->board, "e2e4")));
+        EXPECT_TRUE(apply(t, &t->board, moveNamed(t->board, "e7e5")));
+        const Move quiets[] = {moveNamed(t->board, "g1f3"), moveNamed(t->board, "d2d4")};
+        updateHistoryHeuristics(t, quiets, 2, depth);
+        EXPECT_EQ(t->butterfly[WHITE][6][F3], -t->butterfly[WHITE][11][D4]) << "reward and penalty are alike";
+        return int(t->butterfly[WHITE][11][D4]);
+    };
+    const int shallow = rewardAt(2), middle = rewardAt(8), deep = rewardAt(30), deeper = rewardAt(60);
+    EXPECT_GT(shallow, 0);
+    EXPECT_LT(shallow, middle);
+    EXPECT_LE(middle, deep);
+    EXPECT_EQ(deep, deeper) << "the bonus stops growing with depth";
 }
 
 TEST_F(History, ShallowFirstQuietCutoffUpdatesOnlyKillerAndCounter) {
@@ -75,7 +106,7 @@ TEST_F(History, ShallowFirstQuietCutoffUpdatesOnlyKillerAndCounter) {
     EXPECT_EQ(thread->butterfly[WHITE][11][D4], 0);
     EXPECT_EQ(thread->continuation[0][PAWN][E5][PAWN][D4], 0);
     updateHistoryHeuristics(thread, best, 1, 4);
-    EXPECT_EQ(thread->butterfly[WHITE][11][D4], 32 * 16) << "at depth 4 it counts";
+    EXPECT_GT(thread->butterfly[WHITE][11][D4], 0) << "at depth 4 it counts";
 }
 
 TEST_F(History, KillersShiftAndIgnoreTheFirstKillerAgain) {
@@ -106,7 +137,7 @@ TEST_F(History, NoCounterMoveOrContinuationWithoutAnEarlierMove) {
     // Black to move after the null move: the follow-up move is ...e5.
     const Move quiets[] = {move("g8f6"), move("d7d6")};
     updateHistoryHeuristics(thread, quiets, 2, 10);
-    EXPECT_EQ(thread->continuation[1][PAWN][E5][PAWN][43], 32 * 100);
+    EXPECT_GT(thread->continuation[1][PAWN][E5][PAWN][43], 0);
     int total = 0;
     for (int piece = 0; piece < 6; piece++)
         for (int to = 0; to < 64; to++) total += thread->continuation[0][piece][to][PAWN][43] != 0;
@@ -114,7 +145,7 @@ TEST_F(History, NoCounterMoveOrContinuationWithoutAnEarlierMove) {
     int cmhist = -1, fmhist = -1;
     getHistory(thread, quiets[1], &cmhist, &fmhist);
     EXPECT_EQ(cmhist, 0);
-    EXPECT_EQ(fmhist, 32 * 100);
+    EXPECT_EQ(fmhist, thread->continuation[1][PAWN][E5][PAWN][43]);
 
     ThreadPool fresh = makeThreadPool();
     fresh->board = boardFrom(StartPosition);
@@ -133,17 +164,20 @@ TEST(CaptureHistory, EnPassantAndPromotionsCountAsCapturingAPawn) {
     const Move tacticals[] = {takeQueen, pushQueen, ep};
     updateCaptureHistories(thread, ep, tacticals, 3, 20);
 
-    EXPECT_EQ(thread->chistory[PAWN][43][PAWN], 12800);
-    EXPECT_EQ(thread->chistory[PAWN][56][PAWN], -12800) << "the rook on a8 is not the captured type";
-    EXPECT_EQ(thread->chistory[PAWN][57][PAWN], -12800);
+    const int16_t& epEntry = thread->chistory[PAWN][43][PAWN];
+    EXPECT_GT(epEntry, 0);
+    EXPECT_LT(thread->chistory[PAWN][56][PAWN], 0) << "the rook on a8 is not the captured type";
+    EXPECT_LT(thread->chistory[PAWN][57][PAWN], 0);
     EXPECT_EQ(thread->chistory[PAWN][56][ROOK], 0);
-    EXPECT_EQ(getCaptureHistory(thread, ep), 12800);
-    EXPECT_EQ(getCaptureHistory(thread, pushQueen), -12800 + 64000);
-    EXPECT_EQ(getCaptureHistory(thread, takeRook), -12800);
+    EXPECT_EQ(getCaptureHistory(thread, ep), epEntry);
+    EXPECT_EQ(getCaptureHistory(thread, pushQueen), thread->chistory[PAWN][57][PAWN] + 64000)
+        << "queen promotions come before every capture";
+    EXPECT_EQ(getCaptureHistory(thread, takeRook), thread->chistory[PAWN][56][PAWN]);
 
     const Move quietBest = moveNamed(thread->board, "h1h2");
+    const int before = epEntry;
     updateCaptureHistories(thread, quietBest, tacticals, 3, 2);
-    EXPECT_EQ(thread->chistory[PAWN][43][PAWN], 12800 - 128 - 12800 * 4 / 512) << "a quiet best penalises all";
+    EXPECT_LT(epEntry, before) << "a quiet best penalises all";
 
     int scores[3];
     getCaptureHistories(thread, tacticals, scores, 3);

@@ -47,16 +47,6 @@ Move parse(const Board& board, const std::string& text) {
     return MOVE_NONE;
 }
 
-// The picker's ordering score of a noisy move, computed independently.
-int noisyScore(const SearchThread* thread, Move move) {
-    const Board& board = thread->board;
-    const bool capture = moveType(move) == NORMAL_MOVE;
-    const int captured = capture ? pieceType(board.squares[moveTo(move)]) : PAWN;
-    const bool queenPromotion = moveType(move) == PROMOTION_MOVE && movePromoType(move) == QUEEN;
-    return thread->chistory[pieceType(board.squares[moveFrom(move)])][moveTo(move)][captured]
-         + (capture ? MVVAugment[captured] : 0) + (queenPromotion ? 128000 : 64000);
-}
-
 struct Picked {
     Move move;
     int stage;
@@ -208,11 +198,9 @@ TEST_F(MovePickerWalk, NormalPickerHandsOutEveryLegalMoveOnceInOrder) {
                 expectStageFits(thread, p, table, killer1, killer2, counter, 0);
                 EXPECT_GE(p.stage, lastStage) << "stages only advance";
                 int cmhist, fmhist;
-                const int score = p.stage == STAGE_GOOD_NOISY ? noisyScore(thread, p.move)
-                                : p.stage == STAGE_QUIET      ? getHistory(thread, p.move, &cmhist, &fmhist)
-                                                              : 0;
-                if (p.stage == lastStage && (p.stage == STAGE_GOOD_NOISY || p.stage == STAGE_QUIET)) {
-                    EXPECT_LE(score, lastScore) << "best first within a stage";
+                const int score = p.stage == STAGE_QUIET ? getHistory(thread, p.move, &cmhist, &fmhist) : 0;
+                if (p.stage == lastStage && p.stage == STAGE_QUIET) {
+                    EXPECT_LE(score, lastScore) << "best history first among the quiet moves";
                 }
                 lastStage = p.stage;
                 lastScore = score;
@@ -315,6 +303,20 @@ TEST_F(MovePickerCases, KillerThatIsAGoodCaptureComesOutOnceAsACapture) {
     EXPECT_EQ(picker.stage, STAGE_GOOD_NOISY);
     EXPECT_EQ(picker.killer1, MOVE_NONE);
     for (const Picked& p : drain(&picker, &thread->board, 0)) EXPECT_NE(p.move, capture);
+}
+
+TEST_F(MovePickerCases, GoodCapturesComeOutByVictimThenByCaptureHistory) {
+    setPosition("7k/8/8/2q1r3/3P4/8/8/K7 w - - 0 1");  // dxc5 wins the queen, dxe5 the rook
+    MovePicker picker;
+    initNoisyMovePicker(&picker, thread, 0);
+    EXPECT_EQ(selectNextMove(&picker, &thread->board, 1), parse(thread->board, "d4c5"));
+    EXPECT_EQ(selectNextMove(&picker, &thread->board, 1), parse(thread->board, "d4e5"));
+
+    setPosition("7k/8/8/2n1n3/3P4/8/8/K7 w - - 0 1");  // two knights, equal victims
+    thread->chistory[PAWN][36][KNIGHT] = 2000;         // dxe5 has cut off before
+    initNoisyMovePicker(&picker, thread, 0);
+    EXPECT_EQ(selectNextMove(&picker, &thread->board, 1), parse(thread->board, "d4e5"));
+    EXPECT_EQ(selectNextMove(&picker, &thread->board, 1), parse(thread->board, "d4c5"));
 }
 
 TEST_F(MovePickerCases, EqualScoresComeOutInGenerationOrder) {

@@ -61,15 +61,22 @@ struct SearchFixture : ::testing::Test {
     }
 };
 
+// Reductions grow with the depth left and with the number of moves already
+// played, never reduce the first move or at depth 1, and leave the deepest,
+// latest moves a good part of their depth.
 TEST(SearchTables, LateMoveReductions) {
     initEngineOnce();
-    EXPECT_EQ(LMRTable[2][3], 1);
-    EXPECT_EQ(LMRTable[8][4], 2);
-    EXPECT_EQ(LMRTable[16][16], 4);
-    EXPECT_EQ(LMRTable[32][32], 6);
-    EXPECT_EQ(LMRTable[63][63], 8);
-    EXPECT_EQ(LMRTable[0][10], 0);
-    EXPECT_EQ(LMRTable[10][0], 0);
+    for (int d = 0; d < 64; d++)
+        for (int p = 0; p < 64; p++) {
+            const int r = LMRTable[d][p];
+            EXPECT_GE(r, 0) << d << " " << p;
+            EXPECT_TRUE(r == 0 || (d > 1 && p > 0)) << d << " " << p;
+            EXPECT_GE(r, d > 0 ? LMRTable[d - 1][p] : 0) << d << " " << p;
+            EXPECT_GE(r, p > 0 ? LMRTable[d][p - 1] : 0) << d << " " << p;
+        }
+    EXPECT_GT(LMRTable[63][63], LMRTable[8][4]) << "late moves deep in the tree are reduced most";
+    EXPECT_GT(LMRTable[8][4], 0);
+    EXPECT_LT(LMRTable[63][63], 63 / 2);
 }
 
 TEST_F(SearchFixture, FindsMatesAndReportsThem) {

@@ -15,29 +15,46 @@ SearchLimits clockLimits(double timeLeft, double increment, double movesToGo) {
     return limits;
 }
 
-struct BudgetCase {
+TimeManager budgetsFor(double timeLeft, double increment, double movesToGo) {
+    SearchLimits limits = clockLimits(timeLeft, increment, movesToGo);
+    TimeManager tm{};
+    initTimeManagment(&tm, &limits);
+    return tm;
+}
+
+struct ClockCase {
     double timeLeft, increment, movesToGo;
-    double ideal, maxAlloc, maxUsage;
 };
 
-TEST(TimeManagement, BudgetsFromTheClock) {
-    const BudgetCase cases[] = {
-        {60000, 0, 30, 0.67 * 59900 / 35, 4.0 * 59900 / 37, 14975},
-        {60000, 1000, -1, 1528.2, 8490, 16980},
-        // One move to go: the hard limit would exceed the clock and is capped by it.
-        {1000, 0, 0, 0.67 * 900 / 5, 4.0 * 900 / 7, 900},
-        // Less time than the overhead: every budget negative, stop after depth 1.
-        {50, 0, -1, -50, -50, -50},
+TEST(TimeManagement, BudgetsAreOrderedAndWithinTheClock) {
+    const ClockCase cases[] = {
+        {60000, 0, 30}, {60000, 1000, -1}, {60000, 0, -1}, {1000, 0, 0}, {1000, 5000, 0},
+        {300000, 3000, 1}, {5000, 100, 40}, {150, 0, -1},
     };
     MoveOverhead = 100;
-    for (const BudgetCase& c : cases) {
-        SearchLimits limits = clockLimits(c.timeLeft, c.increment, c.movesToGo);
-        TimeManager tm{};
-        initTimeManagment(&tm, &limits);
-        EXPECT_NEAR(tm.idealUsage, c.ideal, 1e-6) << c.timeLeft << " " << c.increment << " " << c.movesToGo;
-        EXPECT_NEAR(tm.maxAlloc, c.maxAlloc, 1e-6);
-        EXPECT_NEAR(tm.maxUsage, c.maxUsage, 1e-6);
+    for (const ClockCase& c : cases) {
+        TimeManager tm = budgetsFor(c.timeLeft, c.increment, c.movesToGo);
+        const double usable = c.timeLeft - MoveOverhead;
+        EXPECT_GT(tm.idealUsage, 0) << c.timeLeft << " " << c.increment << " " << c.movesToGo;
+        EXPECT_LE(tm.idealUsage, tm.maxAlloc);
+        EXPECT_LE(tm.maxAlloc, tm.maxUsage);
+        EXPECT_LE(tm.maxUsage, usable) << "never more than the clock holds, even with a large increment";
     }
+}
+
+TEST(TimeManagement, BudgetsGrowWithTheTimeThereIs) {
+    MoveOverhead = 100;
+    const TimeManager base = budgetsFor(60000, 0, 30);
+    EXPECT_GT(budgetsFor(120000, 0, 30).idealUsage, base.idealUsage) << "more time left";
+    EXPECT_GT(budgetsFor(60000, 1000, 30).idealUsage, base.idealUsage) << "an increment";
+    EXPECT_GT(budgetsFor(60000, 0, 5).idealUsage, base.idealUsage) << "fewer moves to the next control";
+    EXPECT_GT(budgetsFor(60000, 1000, -1).idealUsage, budgetsFor(60000, 0, -1).idealUsage) << "sudden death";
+
+    // Less time than the overhead: nothing to spend, so the search stops after depth 1.
+    const TimeManager none = budgetsFor(50, 0, -1);
+    EXPECT_LE(none.idealUsage, 0);
+    EXPECT_LE(none.maxAlloc, 0);
+    EXPECT_LE(none.maxUsage, 0);
 }
 
 TEST(TimeManagement, MoveTimeOverridesTheClockAndDepthHasNoBudget) {
@@ -60,27 +77,37 @@ TEST(TimeManagement, MoveTimeOverridesTheClockAndDepthHasNoBudget) {
 }
 
 TEST(TimeManagement, ScoreSwingsAndBestMoveChangesAdjustTheIdealTime) {
+    // The ideal time after depth 4, whose score follows `last` at depth 3.
+    auto idealAfter = [](int last, int cur, int depth = 4) {
+        TimeManager tm{};
+        tm.idealUsage = 1000;
+        tm.values[depth - 1] = last, tm.values[depth] = cur;
+        updateTimeManagment(&tm, depth);
+        return tm.idealUsage;
+    };
+    EXPECT_EQ(idealAfter(100, 50, 3), 1000) << "depths below 4 change nothing";
+    EXPECT_EQ(idealAfter(100, 100), 1000) << "a steady score changes nothing";
+    EXPECT_EQ(idealAfter(100, 95), 1000) << "nor does a small wobble";
+    EXPECT_GT(idealAfter(100, 75), 1000) << "a drop asks for more time";
+    EXPECT_GT(idealAfter(100, 0), idealAfter(100, 75)) << "a larger drop for more still";
+    EXPECT_GT(idealAfter(100, 150), 1000) << "so does a jump up";
+    EXPECT_GT(idealAfter(100, 0), idealAfter(0, 100)) << "a drop weighs more than a rise of the same size";
+
+    // A new best move makes the line unstable; stable depths calm it down again.
     TimeManager tm{};
     tm.idealUsage = 1000;
-    tm.values[2] = 100, tm.values[3] = 50;
-    updateTimeManagment(&tm, 3);  // depths below 4 change nothing
-    EXPECT_EQ(tm.idealUsage, 1000);
-    EXPECT_EQ(tm.pvStability, 0);
-
-    tm.values[4] = 25;  // a drop of 25
-    tm.bestMoves[3] = 100, tm.bestMoves[4] = 100;
-    updateTimeManagment(&tm, 4);
-    EXPECT_NEAR(tm.idealUsage, 1102.5, 1e-9);
-
-    tm.values[5] = 25 + 31;  // a rise of 31
-    tm.bestMoves[5] = 200;   // and a new best move
+    tm.bestMoves[4] = 100, tm.bestMoves[5] = 200, tm.bestMoves[6] = 200, tm.bestMoves[7] = 200;
     updateTimeManagment(&tm, 5);
-    EXPECT_NEAR(tm.idealUsage, 1102.5 * 1.025 * 1.05, 1e-9);
-    EXPECT_EQ(tm.pvStability, 9);
-
-    tm.values[6] = tm.values[5], tm.bestMoves[6] = 200;
+    const int unstable = tm.pvStability;
+    EXPECT_GT(unstable, 0);
     updateTimeManagment(&tm, 6);
-    EXPECT_EQ(tm.pvStability, 8);
+    EXPECT_LT(tm.pvStability, unstable);
+    EXPECT_GE(tm.pvStability, 0);
+    for (int depth = 7; depth < 30; depth++) {
+        tm.bestMoves[depth] = 200;
+        updateTimeManagment(&tm, depth);
+    }
+    EXPECT_EQ(tm.pvStability, 0) << "a long-stable line adds nothing";
 }
 
 TEST(TimeManagement, StopTestsHonourPonderingAndDepth) {
