@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "search/binding.h"
-#include "search/driver.h"
 #include "search/search.h"
+#include "search/threadpool.h"
 #include "search/timeman.h"
 #include "tt/transposition.h"
 

@@ -39,18 +39,6 @@ void reportNoLegalMove(const Board* board) {
 
 }  // namespace
 
-uint64_t nodesSearchedThreadPool(const SearchThread* threads) {
-    uint64_t total = 0;
-    for (int i = 0; i < threads->nthreads; i++) total += threads[i].nodes.load(std::memory_order_relaxed);
-    return total;
-}
-
-uint64_t tbhitsThreadPool(const SearchThread* threads) {
-    uint64_t total = 0;
-    for (int i = 0; i < threads->nthreads; i++) total += threads[i].tbhits.load(std::memory_order_relaxed);
-    return total;
-}
-
 void newSearchThreadPool(SearchThread* threads, const Board* board, SearchLimits* limits, TimeManager* tm) {
     PackedScore contempt = S(ContemptDrawPenalty + ContemptComplexity, ContemptDrawPenalty);
     for (int i = 0; i < threads->nthreads; i++) {

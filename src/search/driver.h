@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "search/limits.h"
 #include "search/thread.h"
+#include "search/threadpool.h"
 
 // Advanced by every search once it has cleared ABORT_SIGNAL, so that the
 // command loop can wait until a "stop" can no longer be lost.
@@ -14,6 +15,3 @@ extern std::atomic<uint32_t> SEARCHES_STARTED;
 
 void newSearchThreadPool(SearchThread* threads, const Board* board, SearchLimits* limits, TimeManager* tm);
 void getBestMove(SearchThread* threads, Board* board, SearchLimits* limits, Move* best, Move* ponder);
-
-uint64_t nodesSearchedThreadPool(const SearchThread* threads);
-uint64_t tbhitsThreadPool(const SearchThread* threads);

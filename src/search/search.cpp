@@ -9,10 +9,10 @@
 
 #include "board/draw.h"
 #include "eval/evaluate.h"
-#include "search/driver.h"
 #include "search/history.h"
 #include "search/movepicker.h"
 #include "search/see.h"
+#include "search/threadpool.h"
 #include "search/movewrappers.h"
 #include "search/timeman.h"
 #include "tablebases/tablebases.h"

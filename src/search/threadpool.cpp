@@ -35,3 +35,15 @@ void resetThreadPool(SearchThread* threads) {
         std::memset(thread.continuation, 0, sizeof thread.continuation);
     }
 }
+
+uint64_t nodesSearchedThreadPool(const SearchThread* threads) {
+    uint64_t total = 0;
+    for (int i = 0; i < threads->nthreads; i++) total += threads[i].nodes.load(std::memory_order_relaxed);
+    return total;
+}
+
+uint64_t tbhitsThreadPool(const SearchThread* threads) {
+    uint64_t total = 0;
+    for (int i = 0; i < threads->nthreads; i++) total += threads[i].tbhits.load(std::memory_order_relaxed);
+    return total;
+}

@@ -10,3 +10,7 @@ SearchThread* createThreadPool(int n);
 void freeThreadPool(SearchThread* threads);
 // Forgets what the previous games taught: caches and move-ordering tables.
 void resetThreadPool(SearchThread* threads);
+
+// Totals over the pool, read while its threads search.
+uint64_t nodesSearchedThreadPool(const SearchThread* threads);
+uint64_t tbhitsThreadPool(const SearchThread* threads);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "search/driver.h"
 #include "search/thread.h"
+#include "search/threadpool.h"
 #include "uci/settings.h"
 
 double getRealTime() {
