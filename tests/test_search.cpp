@@ -11,6 +11,7 @@
 #include "movegen/movegen.h"
 #include "search/deepening.h"
 #include "search/driver.h"
+#include "search/qsearch.h"
 #include "search/search.h"
 #include "search/threadpool.h"
 #include "search/timeman.h"

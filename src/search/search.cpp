@@ -10,9 +10,10 @@
 #include "board/draw.h"
 #include "eval/evaluate.h"
 #include "search/history.h"
+#include "search/node.h"
 #include "search/movepicker.h"
 #include "search/see.h"
-#include "search/threadpool.h"
+#include "search/qsearch.h"
 #include "search/movewrappers.h"
 #include "search/timeman.h"
 #include "tablebases/tablebases.h"
@@ -98,32 +99,11 @@ SingularResult singularity(SearchThread* thread, Move ttMove, int ttValue, int d
     return value <= rBeta ? SINGULAR : NOT_SINGULAR;
 }
 
-bool abortSearch(SearchThread* thread) {
-    thread->aborted = true;
-    return true;
-}
-
 }  // namespace
 
 void initSearch() {
     for (int d = 1; d < 64; d++)
         for (int p = 1; p < 64; p++) LMRTable[d][p] = int(0.75 + std::log(double(d)) * std::log(double(p)) / 2.25);
-}
-
-bool nodeMustStop(SearchThread* thread) {
-    uint64_t nodes = thread->nodes.load(std::memory_order_relaxed) + 1;
-    thread->nodes.store(nodes, std::memory_order_relaxed);
-    if (thread->aborted) return true;
-
-    // Thread 0 always finishes depth 1, so that every search has a move to play.
-    bool firstDepth = thread->depth <= 1;
-    if (ABORT_SIGNAL.load(std::memory_order_relaxed) && !(firstDepth && thread->index == 0))
-        return abortSearch(thread);
-    if (firstDepth || (nodes & 1023) != 1023) return false;
-    if (timeLimitReached(thread->tm, thread->limits)) return abortSearch(thread);
-    uint64_t nodeLimit = thread->limits->nodeLimit;
-    if (nodeLimit && nodesSearchedThreadPool(thread->threads) >= nodeLimit) return abortSearch(thread);
-    return false;
 }
 
 int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, int depth) {
