@@ -146,10 +146,11 @@ class MovePickerWalk : public ::testing::Test {
                 thread->height = 0;
                 const int length = walk % 4 == 0 ? 0 : int(random() % 16);
                 for (int ply = 0; ply < length; ply++) {
-                    std::vector<Move> moves = legalMoves(thread->board);
-                    if (moves.empty()) break;
+                    Move moves[MOVE_LIST_SIZE];
+                    const int count = genAllLegalMoves(&thread->board, moves);
+                    if (count == 0) break;
                     if (!thread->board.kingAttackers && random() % 8 == 0) applyNullMove(thread, &thread->board);
-                    else applyLegal(thread, &thread->board, moves[random() % moves.size()]);
+                    else applyLegal(thread, &thread->board, moves[random() % count]);
                 }
                 positions++;
                 checks += thread->board.kingAttackers != 0;
