@@ -3,6 +3,8 @@
 // the pool is created and reused by every search.
 #include "search/thread.h"
 
+constexpr int MAX_THREADS = 2048;
+
 // Returns the first of n records, or nullptr when the memory cannot be had.
 SearchThread* createThreadPool(int n);
 void freeThreadPool(SearchThread* threads);
