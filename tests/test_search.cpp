@@ -214,11 +214,12 @@ TEST_F(SearchFixture, TablebasesSettleTheRootAndScoreNodesInTheSearch) {
     if (!syzygyAvailable()) GTEST_SKIP() << "no tables in " << syzygyDir();
     loadTablebases(syzygyDir());
 
-    // Five men at the root: the table's move, no search, no ponder move.
+    // Covered at the root: the table's move and reply, one report line, no search.
     std::string out = run("8/8/8/4k3/8/8/3QK3/8 w - - 0 1", 10);
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find(" score cp 31128 "), std::string::npos) << out;
     EXPECT_NE(best, MOVE_NONE);
-    EXPECT_EQ(ponder, MOVE_NONE);
+    EXPECT_NE(ponder, MOVE_NONE);
 
     // Six men: captures lead into the tables, which the search probes and counts.
     out = run("4k2r/8/8/8/3p4/8/2QR4/4K3 w - - 0 1", 8);

@@ -7,7 +7,9 @@
 
 #include "board/makemove.h"
 #include "movegen/movegen.h"
+#include "search/driver.h"
 #include "search/threadpool.h"
+#include "search/timeman.h"
 #include "tablebase_test_support.h"
 #include "tablebases/tablebases.h"
 #include "tablebases/tbmovegen.h"
@@ -29,7 +31,28 @@ protected:
     void TearDown() override {
         loadTablebases("<empty>");
         TB_PROBE_DEPTH = 0;
+        TB_PROBE_LIMIT = 6;
+        TB_50_MOVE_RULE = 1;
         ANALYSISMODE = 0;
+        SHOW_WDL = 0;
+    }
+    // The driver's whole answer for the position: its output, move and reply.
+    struct Searched {
+        std::string output;
+        Move best, ponder;
+    };
+    Searched searchDepth(const char* fen, int depth) {
+        Board board = boardFrom(fen);
+        SearchThread* threads = createThreadPool(1);
+        limits.byDepth = 1;
+        limits.depthLimit = depth;
+        limits.startTime = getRealTime();
+        Searched result{};
+        testing::internal::CaptureStdout();
+        getBestMove(threads, &board, &limits, &result.best, &result.ponder);
+        result.output = testing::internal::GetCapturedStdout();
+        freeThreadPool(threads);
+        return result;
     }
     static std::string setPath(const std::string& value) {
         UciState state;
@@ -128,7 +151,7 @@ bool isLegal(Board board, Move move) {
     return std::find(moves, moves + count, move) != moves + count;
 }
 
-TEST_F(TablebaseEngine, RootProbePlaysAMoveThatKeepsTheResult) {
+TEST_F(TablebaseEngine, RootProbeChoosesAMoveThatKeepsTheResultAndTheReply) {
     loadTablebases(syzygyDir());
     struct Case {
         const char* fen;
@@ -147,67 +170,194 @@ TEST_F(TablebaseEngine, RootProbePlaysAMoveThatKeepsTheResult) {
         Board board = boardFrom(c.fen);
         TbPosition root = tbPositionFromBoard(&board, 0);
         ASSERT_EQ(tb_probe_wdl(&root), unsigned(c.wdl + 2));
-        Move best = MOVE_NULL, ponder = MOVE_NULL;
-        ASSERT_TRUE(tablebasesProbeDTZ(&board, &limits, &best, &ponder));
-        EXPECT_EQ(ponder, MOVE_NONE);
-        EXPECT_TRUE(isLegal(board, best));
-        EXPECT_EQ(wdlAfter(board, best), c.wdl);
+        TablebaseRoot result;
+        ASSERT_TRUE(tablebasesProbeRoot(&board, &result));
+        EXPECT_EQ(result.wdl, unsigned(c.wdl + 2));
+        EXPECT_TRUE(isLegal(board, result.best));
+        EXPECT_EQ(wdlAfter(board, result.best), c.wdl);
+        EXPECT_NE(std::find(result.keeping, result.keeping + result.keepingCount, result.best),
+                  result.keeping + result.keepingCount);
+
+        // The reply keeps the result for the other side too.
+        Board next = board;
+        UndoInfo undo;
+        applyMove(&next, result.best, &undo);
+        ASSERT_TRUE(isLegal(next, result.reply));
+        EXPECT_EQ(wdlAfter(next, result.reply), -c.wdl);
     }
+}
+
+TEST_F(TablebaseEngine, RootProbeGivesNoReplyAfterMate) {
+    loadTablebases(syzygyDir());
+    // Rh8 mates at once; nothing is left to answer.
+    Board board = boardFrom("k7/8/1K6/8/8/8/8/7R w - - 0 1");
+    TablebaseRoot result;
+    ASSERT_TRUE(tablebasesProbeRoot(&board, &result));
+    char text[8];
+    moveToString(result.best, text, 0);
+    EXPECT_STREQ(text, "h1h8");
+    EXPECT_EQ(result.reply, MOVE_NONE);
+}
+
+TEST_F(TablebaseEngine, RootProbeIsSkippedWhereTheTablesMayNotAnswer) {
+    loadTablebases(syzygyDir());
+    TablebaseRoot result;
+    Board castling = boardFrom("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+    EXPECT_FALSE(tablebasesProbeRoot(&castling, &result));
+    Board six = boardFrom("8/8/8/1qk5/8/8/1P2R3/4KQ2 w - - 0 1");
+    EXPECT_FALSE(tablebasesProbeRoot(&six, &result));
+}
+
+TEST_F(TablebaseEngine, KeptMovesAreExactlyThoseThatKeepTheResult) {
+    loadTablebases(syzygyDir());
+    // The rook on d4 hangs to the king: king moves and some rook moves draw.
+    Board board = boardFrom("8/8/8/8/3R4/2k5/8/7K w - - 0 1");
+    TablebaseRoot result;
+    ASSERT_TRUE(tablebasesProbeRoot(&board, &result));
+    Move moves[MOVE_LIST_SIZE];
+    int count = genAllLegalMoves(&board, moves), changing = 0;
+    for (int i = 0; i < count; i++) {
+        bool kept = std::find(result.keeping, result.keeping + result.keepingCount, moves[i]) !=
+                    result.keeping + result.keepingCount;
+        EXPECT_EQ(kept, wdlAfter(board, moves[i]) == 2) << i;
+        changing += !kept;
+    }
+    EXPECT_GE(changing, 3);  // at least the three king moves
+    EXPECT_EQ(result.keepingCount + changing, count);
+}
+
+std::string moveText(Move move) {
+    char text[8];
+    moveToString(move, text, 0);
+    return text;
+}
+
+TEST_F(TablebaseEngine, SettledRootReportsTheTablesScoreLineAndReply) {
+    loadTablebases(syzygyDir());
+    SHOW_WDL = 1;
+    struct Case {
+        const char* fen;
+        const char* score;
+        const char* wdl;
+    };
+    const Case cases[] = {{"8/8/8/8/3R4/2k5/8/7K w - - 0 1", "score cp 31128 ", "wdl 1000 0 0 "},
+                          {"8/8/8/8/8/2k5/8/R3K3 b - - 0 1", "score cp -31128 ", "wdl 0 0 1000 "},
+                          {"8/8/8/3r4/8/1k6/8/1K2R3 w - - 0 1", "score cp 0 ", "wdl 0 1000 0 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Searched searched = searchDepth(c.fen, 20);
+        ASSERT_NE(searched.best, MOVE_NONE);
+        ASSERT_NE(searched.ponder, MOVE_NONE);
+        // One line, settled without a search: at depth 20 a search would print many.
+        EXPECT_EQ(std::count(searched.output.begin(), searched.output.end(), '\n'), 1) << searched.output;
+        EXPECT_EQ(searched.output.rfind("info depth 1 seldepth 1 multipv 1 ", 0), 0u) << searched.output;
+        EXPECT_NE(searched.output.find(c.score), std::string::npos) << searched.output;
+        EXPECT_NE(searched.output.find(c.wdl), std::string::npos) << searched.output;
+        for (const char* field : {" nodes ", " nps ", " tbhits ", " time "})
+            EXPECT_NE(searched.output.find(field), std::string::npos) << field;
+        std::string pv = " pv " + moveText(searched.best) + " " + moveText(searched.ponder) + "\n";
+        EXPECT_NE(searched.output.find(pv), std::string::npos) << searched.output;
+    }
+}
+
+TEST_F(TablebaseEngine, AnalysisModeSearchesOnlyTheMovesThatKeepTheResult) {
+    loadTablebases(syzygyDir());
+    ANALYSISMODE = 1;
+    const char* fen = "8/8/8/8/3R4/2k5/8/7K w - - 0 1";
+    Searched searched = searchDepth(fen, 3);
+    Board board = boardFrom(fen);
+    EXPECT_EQ(wdlAfter(board, searched.best), 2);
+    EXPECT_NE(searched.output.find("info depth 3 "), std::string::npos);
+
+    Move moves[MOVE_LIST_SIZE];
+    int count = genAllLegalMoves(&board, moves), excluded = 0;
+    for (int i = 0; i < count; i++) {
+        std::string line = "info string ignoring " + moveText(moves[i]) + " as per Syzygy\n";
+        bool ignored = searched.output.find(line) != std::string::npos;
+        bool listed = std::find(limits.excludedMoves, limits.excludedMoves + MOVE_LIST_SIZE, moves[i]) !=
+                      limits.excludedMoves + MOVE_LIST_SIZE;
+        bool draws = wdlAfter(board, moves[i]) != 2;
+        EXPECT_EQ(ignored, draws) << moveText(moves[i]);
+        EXPECT_EQ(listed, draws) << moveText(moves[i]);
+        excluded += draws;
+    }
+    EXPECT_GE(excluded, 3);  // at least the three king moves
 }
 
 TEST_F(TablebaseEngine, RootProbeIsSkippedWhenTheSearchMustRun) {
     loadTablebases(syzygyDir());
-    Board board = boardFrom("8/8/8/8/3R4/2k5/8/7K w - - 0 1");
-    Move best, ponder;
+    const char* fen = "8/8/8/8/3R4/2k5/8/7K w - - 0 1";
     limits.multiPV = 2;
-    EXPECT_FALSE(tablebasesProbeDTZ(&board, &limits, &best, &ponder));
+    EXPECT_NE(searchDepth(fen, 2).output.find("multipv 2"), std::string::npos);
     limits.multiPV = 1;
     limits.bySearchMoves = 1;
-    EXPECT_FALSE(tablebasesProbeDTZ(&board, &limits, &best, &ponder));
-    limits.bySearchMoves = 0;
-    Board castling = boardFrom("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
-    EXPECT_FALSE(tablebasesProbeDTZ(&castling, &limits, &best, &ponder));
-    Board six = boardFrom("8/8/8/1qk5/8/8/1P2R3/4KQ2 w - - 0 1");
-    EXPECT_FALSE(tablebasesProbeDTZ(&six, &limits, &best, &ponder));
+    limits.searchMoves[0] = moveNamed(boardFrom(fen), "h1g1");
+    Searched restricted = searchDepth(fen, 2);
+    EXPECT_EQ(moveText(restricted.best), "h1g1");  // a draw, but the only move allowed
+    EXPECT_NE(restricted.output.find("info depth 2 "), std::string::npos);
 }
 
-TEST_F(TablebaseEngine, AnalysisModeExcludesMovesThatChangeTheResult) {
+TEST_F(TablebaseEngine, ProbeLimitKeepsLargerTablesOut) {
     loadTablebases(syzygyDir());
-    ANALYSISMODE = 1;
-    // The rook on d4 hangs to the king: king moves and some rook moves draw.
-    Board board = boardFrom("8/8/8/8/3R4/2k5/8/7K w - - 0 1");
-    Move best = MOVE_NULL, ponder = MOVE_NULL;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(tablebasesProbeDTZ(&board, &limits, &best, &ponder));
-    std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(best, MOVE_NULL);
-
-    Move moves[MOVE_LIST_SIZE];
-    int count = genAllLegalMoves(&board, moves);
-    std::string expected;
-    int excluded = 0;
-    for (int i = 0; i < count; i++) {
-        if (wdlAfter(board, moves[i]) == 2) continue;
-        char text[8];
-        moveToString(moves[i], text, 0);
-        expected += std::string("info string ignoring ") + text + " as per Syzygy\n";
-        EXPECT_NE(std::find(limits.excludedMoves, limits.excludedMoves + MOVE_LIST_SIZE, moves[i]),
-                  limits.excludedMoves + MOVE_LIST_SIZE) << text;
-        excluded++;
-    }
-    EXPECT_GE(excluded, 3);  // at least the three king moves
-    EXPECT_EQ(int(std::count_if(limits.excludedMoves, limits.excludedMoves + MOVE_LIST_SIZE,
-                                [](Move m) { return m != MOVE_NONE; })), excluded);
-    // The order of the lines is the prober's generation order; compare as sets of lines.
-    auto lines = [](const std::string& text) {
-        std::vector<std::string> result;
-        size_t start = 0;
-        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            result.push_back(text.substr(start, end - start));
-        std::sort(result.begin(), result.end());
-        return result;
+    Board five = boardFrom("8/5r2/3R4/8/8/6k1/1P6/3K4 b - - 0 1");
+    Board four = boardFrom("8/8/8/3r4/8/1k6/8/1K2R3 w - - 0 1");
+    struct Case {
+        int limit;
+        bool fiveProbed, fourProbed;
     };
-    EXPECT_EQ(lines(output), lines(expected));
+    const Case cases[] = {{6, true, true}, {5, true, true}, {4, false, true}, {3, false, false}, {0, false, false}};
+    for (const Case& c : cases) {
+        TB_PROBE_LIMIT = c.limit;
+        SCOPED_TRACE(c.limit);
+        TablebaseRoot root;
+        EXPECT_EQ(tablebasesProbeWDL(&five, 0) != TB_RESULT_FAILED, c.fiveProbed);
+        EXPECT_EQ(tablebasesProbeRoot(&five, &root), c.fiveProbed);
+        EXPECT_EQ(tablebasesProbeWDL(&four, 0) != TB_RESULT_FAILED, c.fourProbed);
+        EXPECT_EQ(tablebasesProbeRoot(&four, &root), c.fourProbed);
+    }
+    // Below the limit the men count no longer waits for the probe depth.
+    TB_PROBE_LIMIT = 4;
+    TB_PROBE_DEPTH = 10;
+    EXPECT_EQ(tablebasesProbeWDL(&four, 1), TB_RESULT_FAILED);
+    Board three = boardFrom("8/8/8/8/8/2k5/8/R3K3 b - - 0 1");
+    EXPECT_EQ(tablebasesProbeWDL(&three, 1), TB_LOSS);
+}
+
+TEST_F(TablebaseEngine, WithoutTheFiftyMoveRuleCursedResultsCount) {
+    loadTablebases(syzygyDir());
+    // A cursed win for White (the tables' longest in KBBvKN), seen from both sides.
+    Board blackToMove = boardFrom("8/8/8/1B6/8/8/8/1KBk2n1 b - - 0 1");
+    TablebaseRoot root;
+    ASSERT_TRUE(tablebasesProbeRoot(&blackToMove, &root));
+    Board whiteToMove = blackToMove;
+    UndoInfo undo;
+    applyMove(&whiteToMove, root.best, &undo);
+    whiteToMove.halfMoveCounter = 0;
+
+    struct Case {
+        int rule;
+        unsigned black, white;
+        const char* blackScore;
+    };
+    const Case cases[] = {{1, TB_BLESSED_LOSS, TB_CURSED_WIN, "score cp 0 "},
+                          {0, TB_LOSS, TB_WIN, "score cp -31128 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TB_50_MOVE_RULE = c.rule;
+        EXPECT_EQ(tablebasesProbeWDL(&blackToMove, 0), c.black);
+        EXPECT_EQ(tablebasesProbeWDL(&whiteToMove, 0), c.white);
+        ASSERT_TRUE(tablebasesProbeRoot(&blackToMove, &root));
+        EXPECT_EQ(root.wdl, c.black);
+        EXPECT_NE(searchDepth("8/8/8/1B6/8/8/8/1KBk2n1 b - - 0 1", 5).output.find(c.blackScore), std::string::npos);
+    }
+    // A loss the counter already turns into a draw is a loss again without the rule.
+    Board counted = boardFrom("8/5r2/3R4/8/8/6k1/1P6/3K4 b - - 90 1");
+    TB_50_MOVE_RULE = 1;
+    ASSERT_TRUE(tablebasesProbeRoot(&counted, &root));
+    EXPECT_EQ(root.wdl, TB_BLESSED_LOSS);
+    TB_50_MOVE_RULE = 0;
+    ASSERT_TRUE(tablebasesProbeRoot(&counted, &root));
+    EXPECT_EQ(root.wdl, TB_LOSS);
 }
 
 // The root word's result class counts the half-moves already played.

@@ -46,7 +46,7 @@ TEST_F(Uci, OptionEchoesShowTheValueInUse) {
         {"setoption name ContemptDrawPenalty value -1000", "info string set ContemptDrawPenalty to -300\n"},
         {"setoption name ContemptComplexity value 17", "info string set ContemptComplexity to 17\n"},
         {"setoption name MoveOverhead value 99999999999999999999", "info string set MoveOverhead to 10000\n"},
-        {"setoption name MoveOverhead value abc", "info string set MoveOverhead to 0\n"},
+        {"setoption name MoveOverhead value abc", "info string MoveOverhead value 'abc' is not a number, option unchanged\n"},
         {"setoption name SyzygyProbeDepth value 200", "info string set SyzygyProbeDepth to 127\n"},
         {"setoption name AnalysisMode value true", "info string set AnalysisMode to true\n"},
         {"setoption name AnalysisMode value yes", ""},

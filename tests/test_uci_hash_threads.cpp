@@ -35,7 +35,7 @@ TEST_F(UciHashThreads, HashEchoesTheSizeAllocated) {
         const char* echo;
     } cases[] = {{"100", "info string set Hash to 64MB\n"}, {"24", "info string set Hash to 16MB\n"},
                  {"1", "info string set Hash to 2MB\n"},    {"2", "info string set Hash to 2MB\n"},
-                 {"-5", "info string set Hash to 2MB\n"},   {"junk", "info string set Hash to 2MB\n"},
+                 {"-5", "info string set Hash to 2MB\n"},   {"4", "info string set Hash to 4MB\n"},
                  {"16", "info string set Hash to 16MB\n"}};
     for (const auto& c : cases) {
         EXPECT_EQ(setOption(&state, std::string("setoption name Hash value ") + c.value), c.echo) << c.value;

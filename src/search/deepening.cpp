@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "eval/wdlmodel.h"
 #include "search/binding.h"
 #include "search/search.h"
 #include "search/threadpool.h"
 #include "search/timeman.h"
 #include "tt/transposition.h"
+#include "uci/settings.h"
 
 namespace {
 
@@ -76,6 +78,10 @@ int aspirationWindow(SearchThread* thread) {
     }
 }
 
+void writeWdlField(char* text, size_t size, WdlRates rates) {
+    std::snprintf(text, size, "wdl %d %d %d ", rates.win, rates.draw, rates.loss);
+}
+
 void uciReport(SearchThread* threads, int alpha, int beta, int value) {
     const SearchThread* thread = &threads[0];
     int hashfull = hashfullTT();
@@ -90,9 +96,11 @@ void uciReport(SearchThread* threads, int alpha, int beta, int value) {
     if (bounded >= MATE_IN_MAX) type = "mate", score = (MATE - bounded + 1) / 2;
     else if (bounded <= -MATE_IN_MAX) type = "mate", score = (-MATE - bounded) / 2;
     const char* bound = bounded >= beta ? " lowerbound " : bounded <= alpha ? " upperbound " : " ";
+    char wdl[32] = "";
+    if (SHOW_WDL) writeWdlField(wdl, sizeof wdl, wdlRates(bounded, wdlMaterial(&thread->board)));
 
-    std::printf("info depth %d seldepth %d multipv %d score %s %d%stime %d nodes %llu nps %d tbhits %llu hashfull %d pv ",
-                thread->depth, thread->seldepth, thread->multiPV + 1, type, score, bound, time,
+    std::printf("info depth %d seldepth %d multipv %d score %s %d%s%stime %d nodes %llu nps %d tbhits %llu hashfull %d pv ",
+                thread->depth, thread->seldepth, thread->multiPV + 1, type, score, bound, wdl, time,
                 (unsigned long long)nodes, nps, (unsigned long long)tbhits, hashfull);
     char text[8];
     for (int i = 0; i < thread->pv.length; i++) {

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "eval/score.h"
@@ -29,6 +30,38 @@ bool rootMoveAllowed(const SearchLimits* limits, Move move) {
         excluded |= limits->excludedMoves[i] == move;
     }
     return named && !excluded;
+}
+
+// The search skips the moves that would give away the tables' result.
+void excludeMovesChangingTheResult(const Board* board, const TablebaseRoot* root, const Move* legal, int legalCount,
+                                   SearchLimits* limits) {
+    int excluded = 0;
+    for (int i = 0; i < legalCount; i++) {
+        if (std::find(root->keeping, root->keeping + root->keepingCount, legal[i]) != root->keeping + root->keepingCount)
+            continue;
+        limits->excludedMoves[excluded++] = legal[i];
+        char text[8];
+        moveToString(legal[i], text, board->chess960);
+        std::printf("info string ignoring %s as per Syzygy\n", text);
+    }
+    std::fflush(stdout);
+}
+
+// A root the tables settle still gets its report: the tables' score in the
+// search's convention and the line best, reply.
+void reportTablebaseRoot(const Board* board, const TablebaseRoot* root, const SearchLimits* limits) {
+    int value = tablebaseScore(root->wdl, 0).value;
+    int time = int(getRealTime() - limits->startTime);
+    // The tables know the result: no model needed.
+    char wdl[32] = "";
+    if (SHOW_WDL)
+        writeWdlField(wdl, sizeof wdl, {value > 0 ? 1000 : 0, value == 0 ? 1000 : 0, value < 0 ? 1000 : 0});
+    char best[8], reply[8] = "";
+    moveToString(root->best, best, board->chess960);
+    if (root->reply != MOVE_NONE) moveToString(root->reply, reply, board->chess960);
+    std::printf("info depth 1 seldepth 1 multipv 1 score cp %d %stime %d nodes 1 nps %d tbhits 1 hashfull %d pv %s %s\n",
+                value, wdl, time, 1 / (time + 1) * 1000, hashfullTT(), best, reply);
+    std::fflush(stdout);
 }
 
 // A position without a legal move: report its score and play no move.
@@ -68,7 +101,16 @@ void getBestMove(SearchThread* threads, Board* board, SearchLimits* limits, Move
     }
 
     // The tables may settle the move; in analysis mode they may exclude root moves instead.
-    if (tablebasesProbeDTZ(board, limits, best, ponder)) return;
+    TablebaseRoot root;
+    if (!limits->bySearchMoves && limits->multiPV == 1 && tablebasesProbeRoot(board, &root)) {
+        if (!ANALYSISMODE) {
+            reportTablebaseRoot(board, &root, limits);
+            *best = root.best;
+            *ponder = root.reply;
+            return;
+        }
+        excludeMovesChangingTheResult(board, &root, legal, legalCount, limits);
+    }
 
     TimeManager tm{};
     tm.startTime = limits->startTime;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bitboards/bits.h"
+#include "board/makemove.h"
 #include "movegen/move.h"
 #include "tablebases/tbindex.h"
 #include "tablebases/tbprobe.h"
@@ -47,12 +48,21 @@ TbPosition tbPositionFromBoard(const Board* board, int rule50) {
 
 static int cardinality(const Board* board) { return popcount(board->colours[WHITE] | board->colours[BLACK]); }
 
+// The most men a probe may see: what the tables cover, within SyzygyProbeLimit.
+static int probeCardinality() { return TB_LARGEST < TB_PROBE_LIMIT ? TB_LARGEST : TB_PROBE_LIMIT; }
+
+// Without the fifty-move rule only the tables' win, draw or loss counts.
+static unsigned withoutFiftyMoveRule(unsigned code) {
+    if (TB_50_MOVE_RULE || code == TB_RESULT_FAILED) return code;
+    return code == TB_CURSED_WIN ? TB_WIN : code == TB_BLESSED_LOSS ? TB_LOSS : code;
+}
+
 unsigned tablebasesProbeWDL(const Board* board, int depth) {
-    int men = cardinality(board);
-    if (board->castleRooks || board->halfMoveCounter != 0 || men > TB_LARGEST) return TB_RESULT_FAILED;
-    if ((depth < 0 ? 0 : depth) < TB_PROBE_DEPTH && men >= TB_LARGEST) return TB_RESULT_FAILED;
+    int men = cardinality(board), largest = probeCardinality();
+    if (board->castleRooks || board->halfMoveCounter != 0 || men > largest) return TB_RESULT_FAILED;
+    if ((depth < 0 ? 0 : depth) < TB_PROBE_DEPTH && men >= largest) return TB_RESULT_FAILED;
     TbPosition pos = tbPositionFromBoard(board, 0);
-    return tb_probe_wdl(&pos);
+    return withoutFiftyMoveRule(tb_probe_wdl(&pos));
 }
 
 TablebaseScore tablebaseScore(unsigned code, int height) {
@@ -69,25 +79,35 @@ static Move engineMove(const Board* board, unsigned result) {
     return makeMove(from, to, NORMAL_MOVE);
 }
 
-bool tablebasesProbeDTZ(const Board* board, SearchLimits* limits, Move* best, Move* ponder) {
-    if (limits->bySearchMoves || limits->multiPV != 1 || board->castleRooks || cardinality(board) > TB_LARGEST)
-        return false;
-    TbPosition pos = tbPositionFromBoard(board, board->halfMoveCounter);
+// The chosen word of the root ranking, with the ranking in results.
+static unsigned probeRootWords(const Board* board, unsigned* results) {
+    if (board->castleRooks || cardinality(board) > probeCardinality()) return TB_RESULT_FAILED;
+    // Without the rule the counter so far does not matter either.
+    TbPosition pos = tbPositionFromBoard(board, TB_50_MOVE_RULE ? board->halfMoveCounter : 0);
+    return tb_probe_root(&pos, results);
+}
+
+// The tables' answer to best: none after mate or stalemate, or when the
+// position after it may not be probed.
+static Move tablesReply(const Board* board, Move best) {
+    Board next = *board;
+    UndoInfo undo;
+    applyMove(&next, best, &undo);
     unsigned results[TB_MOVE_LIST + 1];
-    unsigned chosen = tb_probe_root(&pos, results);
+    unsigned chosen = probeRootWords(&next, results);
+    return chosen == TB_RESULT_FAILED ? MOVE_NONE : engineMove(&next, chosen);
+}
+
+bool tablebasesProbeRoot(const Board* board, TablebaseRoot* root) {
+    unsigned results[TB_MOVE_LIST + 1];
+    unsigned chosen = probeRootWords(board, results);
     if (chosen == TB_RESULT_FAILED) return false;
-    if (!ANALYSISMODE) {
-        *best = engineMove(board, chosen);
-        *ponder = MOVE_NONE;
-        return true;
-    }
-    for (int i = 0; i < MOVE_LIST_SIZE && results[i] != TB_RESULT_FAILED; i++) {
-        if (tbResultWdl(results[i]) == tbResultWdl(chosen)) continue;
-        limits->excludedMoves[i] = engineMove(board, results[i]);
-        char text[8];
-        moveToString(limits->excludedMoves[i], text, board->chess960);
-        std::printf("info string ignoring %s as per Syzygy\n", text);
-    }
-    std::fflush(stdout);
-    return false;
+    root->best = engineMove(board, chosen);
+    root->wdl = withoutFiftyMoveRule(tbResultWdl(chosen));
+    root->keepingCount = 0;
+    for (int i = 0; i < MOVE_LIST_SIZE && results[i] != TB_RESULT_FAILED; i++)
+        if (withoutFiftyMoveRule(tbResultWdl(results[i])) == root->wdl)
+            root->keeping[root->keepingCount++] = engineMove(board, results[i]);
+    root->reply = tablesReply(board, root->best);
+    return true;
 }

@@ -2,7 +2,7 @@
 // The engine's use of the Syzygy prober: loading, the in-search WDL probe
 // and the root DTZ probe.
 #include "board/board.h"
-#include "search/limits.h"
+#include "movegen/move.h"
 #include "tablebases/tbprobe.h"
 #include "tablebases/tbtypes.h"
 #include "tt/transposition.h"
@@ -18,6 +18,8 @@ TbPosition tbPositionFromBoard(const Board* board, int rule50);
 
 // In-search probe at a node of the given depth: WDL code 0..4, or
 // TB_RESULT_FAILED when the node may not be probed or no table answers.
+// Without Syzygy50MoveRule cursed wins and blessed losses come back as
+// wins and losses.
 unsigned tablebasesProbeWDL(const Board* board, int depth);
 
 // Search value and bound of a WDL code at height: a loss is an upper bound
@@ -29,7 +31,16 @@ struct TablebaseScore {
 };
 TablebaseScore tablebaseScore(unsigned code, int height);
 
-// Root probe before the search. Returns true with *best set (and *ponder
-// MOVE_NONE) when the tables settle the move outside analysis mode; in
-// analysis mode marks the moves that change the result in excludedMoves.
-bool tablebasesProbeDTZ(const Board* board, SearchLimits* limits, Move* best, Move* ponder);
+// What the tables say about a root position, for the driver to apply.
+struct TablebaseRoot {
+    Move best;     // the tables' choice
+    Move reply;    // the tables' answer to best; MOVE_NONE when they give none
+    unsigned wdl;  // the WDL code best keeps, from the root side's view
+    int keepingCount;
+    Move keeping[MOVE_LIST_SIZE];  // every move that keeps that result, best among them
+};
+
+// Root probe before the search: false when the position may not be probed
+// (castling rights, more men than the tables or SyzygyProbeLimit) or a
+// table is missing.
+bool tablebasesProbeRoot(const Board* board, TablebaseRoot* root);

@@ -11,6 +11,9 @@
 constexpr int MIN_HASH_MB = 2;
 constexpr int MAX_HASH_MB = 131072;
 
+constexpr int MIN_HASH_MB = 2;
+constexpr int MAX_HASH_MB = 131072;
+
 enum Bound { BOUND_NONE = 0, BOUND_LOWER = 1, BOUND_UPPER = 2, BOUND_EXACT = 3 };
 
 struct TTEntry {

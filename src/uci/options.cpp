@@ -1,4 +1,8 @@
-// The option lines of "uci" and the setoption command.
+// The option lines of "uci" and the setoption command, both read from
+// the table of options.
+#include "uci/options.h"
+
+#include <cctype>
 #include <cstdio>
 
 #include "search/threadpool.h"
@@ -7,54 +11,17 @@
 #include "uci/engine_name.h"
 #include "uci/settings.h"
 #include "uci/text.h"
-#include "uci/uci.h"
 
-void printUciIdentification() {
-    std::printf("id name %s\n", EngineName);
-    std::printf("id author Tobren Halsk, Quenvi & Strevo\n");
-    std::printf("option name Hash type spin default 16 min %d max %d\n", MIN_HASH_MB, MAX_HASH_MB);
-    std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
-    std::printf("option name MultiPV type spin default 1 min 1 max 256\n");
-    std::printf("option name ContemptDrawPenalty type spin default 0 min -300 max 300\n");
-    std::printf("option name ContemptComplexity type spin default 0 min -100 max 100\n");
-    std::printf("option name MoveOverhead type spin default 100 min 0 max 10000\n");
-    std::printf("option name SyzygyPath type string default <empty>\n");
-    std::printf("option name SyzygyProbeDepth type spin default 0 min 0 max 127\n");
-    std::printf("option name Ponder type check default false\n");
-    std::printf("option name AnalysisMode type check default false\n");
-    std::printf("option name UCI_Chess960 type check default false\n");
-    std::printf("uciok\n");
-    std::fflush(stdout);
-}
+namespace {
 
-// Spin values are read with the leading-integer rule and clamped to the
-// advertised range; the echo shows the value in use.
-static bool readSpin(const char* line, const char* prefix, int low, int high, int* value) {
-    if (!strStartsWith(line, prefix)) return false;
-    *value = int(clampValue(readLeadingInteger(line + std::strlen(prefix)), low, high));
-    return true;
-}
-
-static void setCheckOption(const char* line, const char* name, int* flag) {
-    char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "setoption name %s value ", name);
-    if (!strStartsWith(line, prefix)) return;
-    const char* value = line + std::strlen(prefix);
-    if (strStartsWith(value, "true")) *flag = 1;
-    else if (strStartsWith(value, "false")) *flag = 0;
-    else return;
-    std::printf("info string set %s to %s\n", name, *flag ? "true" : "false");
-}
-
-// A request the machine cannot satisfy leaves a smaller working table; the
-// echo shows the size in use.
-static void setHash(int megabytes) {
+// A request the machine cannot satisfy leaves a smaller working table.
+int setHash(UciState*, int megabytes) {
     if (!initTT(uint64_t(megabytes))) std::printf("info string not enough memory for a %dMB hash table\n", megabytes);
-    std::printf("info string set Hash to %dMB\n", hashSizeMBTT());
+    return hashSizeMBTT();
 }
 
 // The new pool is allocated before the old one goes, so a failure keeps the old.
-static void setThreads(int count, UciState* state) {
+int setThreads(UciState* state, int count) {
     SearchThread* threads = createThreadPool(count);
     if (threads) {
         freeThreadPool(state->threads);
@@ -62,28 +29,144 @@ static void setThreads(int count, UciState* state) {
     } else {
         std::printf("info string not enough memory for %d threads\n", count);
     }
-    std::printf("info string set Threads to %d\n", state->threads->nthreads);
+    return state->threads->nthreads;
 }
 
-void uciSetOption(const char* line, UciState* state) {
-    int value;
-    if (readSpin(line, "setoption name Hash value ", MIN_HASH_MB, MAX_HASH_MB, &value)) setHash(value);
-    if (readSpin(line, "setoption name Threads value ", 1, MAX_THREADS, &value)) setThreads(value, state);
-    if (readSpin(line, "setoption name MultiPV value ", 1, 256, &value))
-        std::printf("info string set MultiPV to %d\n", state->multiPV = value);
-    if (readSpin(line, "setoption name ContemptDrawPenalty value ", -300, 300, &value))
-        std::printf("info string set ContemptDrawPenalty to %d\n", ContemptDrawPenalty = value);
-    if (readSpin(line, "setoption name ContemptComplexity value ", -100, 100, &value))
-        std::printf("info string set ContemptComplexity to %d\n", ContemptComplexity = value);
-    if (readSpin(line, "setoption name MoveOverhead value ", 0, 10000, &value))
-        std::printf("info string set MoveOverhead to %d\n", MoveOverhead = value);
-    if (strStartsWith(line, "setoption name SyzygyPath value ")) {
-        const char* directories = line + std::strlen("setoption name SyzygyPath value ");
-        tablebasesSetPath(directories);
-        std::printf("info string set SyzygyPath to %s\n", directories);
+void setSyzygyPath(UciState*, const char* directories) {
+    tablebasesSetPath(directories);
+    std::printf("info string set SyzygyPath to %s\n", directories);
+}
+
+// As ucinewgame: the next search starts from an empty table and fresh histories.
+void clearHash(UciState* state, const char*) {
+    resetThreadPool(state->threads);
+    clearTT();
+    std::printf("info string cleared Hash\n");
+}
+
+}  // namespace
+
+const UciOption UciOptions[] = {
+    {.name = "Hash", .type = OptionType::Spin, .defaultValue = 16, .min = MIN_HASH_MB, .max = MAX_HASH_MB,
+     .apply = setHash, .unit = "MB"},
+    {.name = "Clear Hash", .type = OptionType::Button, .applyText = clearHash},
+    {.name = "Threads", .type = OptionType::Spin, .defaultValue = 1, .min = 1, .max = MAX_THREADS,
+     .apply = setThreads},
+    {.name = "MultiPV", .type = OptionType::Spin, .defaultValue = 1, .min = 1, .max = 256,
+     .setting = [](UciState* state) { return &state->multiPV; }},
+    {.name = "ContemptDrawPenalty", .type = OptionType::Spin, .defaultValue = 0, .min = -300, .max = 300,
+     .setting = [](UciState*) { return &ContemptDrawPenalty; }},
+    {.name = "ContemptComplexity", .type = OptionType::Spin, .defaultValue = 0, .min = -100, .max = 100,
+     .setting = [](UciState*) { return &ContemptComplexity; }},
+    {.name = "MoveOverhead", .type = OptionType::Spin, .defaultValue = 100, .min = 0, .max = 10000,
+     .setting = [](UciState*) { return &MoveOverhead; }},
+    {.name = "Move Overhead", .type = OptionType::Spin, .defaultValue = 100, .min = 0, .max = 10000,
+     .setting = [](UciState*) { return &MoveOverhead; }},
+    {.name = "SyzygyPath", .type = OptionType::String, .defaultText = "<empty>", .applyText = setSyzygyPath},
+    {.name = "SyzygyProbeDepth", .type = OptionType::Spin, .defaultValue = 0, .min = 0, .max = 127,
+     .setting = [](UciState*) { return &TB_PROBE_DEPTH; }},
+    {.name = "SyzygyProbeLimit", .type = OptionType::Spin, .defaultValue = 6, .min = 0, .max = 6,
+     .setting = [](UciState*) { return &TB_PROBE_LIMIT; }},
+    {.name = "Syzygy50MoveRule", .type = OptionType::Check, .defaultValue = 1,
+     .setting = [](UciState*) { return &TB_50_MOVE_RULE; }},
+    {.name = "Ponder", .type = OptionType::Check, .defaultValue = 0},
+    {.name = "AnalysisMode", .type = OptionType::Check, .defaultValue = 0,
+     .setting = [](UciState*) { return &ANALYSISMODE; }},
+    {.name = "UCI_AnalyseMode", .type = OptionType::Check, .defaultValue = 0,
+     .setting = [](UciState*) { return &ANALYSISMODE; }},
+    {.name = "UCI_Chess960", .type = OptionType::Check, .defaultValue = 0,
+     .setting = [](UciState* state) { return &state->chess960; }},
+    {.name = "UCI_ShowWDL", .type = OptionType::Check, .defaultValue = 0,
+     .setting = [](UciState*) { return &SHOW_WDL; }},
+};
+const int UciOptionCount = int(sizeof UciOptions / sizeof UciOptions[0]);
+
+namespace {
+
+bool equalsIgnoringCase(const char* a, const char* b, size_t length) {
+    for (size_t i = 0; i < length; i++)
+        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+    return true;
+}
+
+const UciOption* findOption(const char* name, size_t length) {
+    for (const UciOption& option : UciOptions)
+        if (std::strlen(option.name) == length && equalsIgnoringCase(option.name, name, length)) return &option;
+    return nullptr;
+}
+
+void printOptionLine(const UciOption& option) {
+    std::printf("option name %s type ", option.name);
+    switch (option.type) {
+    case OptionType::Spin:
+        std::printf("spin default %d min %d max %d\n", option.defaultValue, option.min, option.max);
+        break;
+    case OptionType::Check: std::printf("check default %s\n", option.defaultValue ? "true" : "false"); break;
+    case OptionType::String: std::printf("string default %s\n", option.defaultText); break;
+    case OptionType::Button: std::printf("button\n"); break;
     }
-    if (readSpin(line, "setoption name SyzygyProbeDepth value ", 0, 127, &value))
-        std::printf("info string set SyzygyProbeDepth to %u\n", unsigned(TB_PROBE_DEPTH = value));
-    setCheckOption(line, "AnalysisMode", &ANALYSISMODE);
-    setCheckOption(line, "UCI_Chess960", &state->chess960);
+}
+
+// Spin values follow the leading-integer rule and are clamped to the
+// advertised range; a value without digits keeps the setting.
+void setSpin(const UciOption& option, const char* text, UciState* state) {
+    const char* digits = text;
+    while (*digits == ' ') digits++;
+    if (*digits == '-' || *digits == '+') digits++;
+    if (*digits < '0' || *digits > '9') {
+        std::printf("info string %s value '%s' is not a number, option unchanged\n", option.name, text);
+        return;
+    }
+    int value = int(clampValue(readLeadingInteger(text), option.min, option.max));
+    if (option.apply) value = option.apply(state, value);
+    else *option.setting(state) = value;
+    std::printf("info string set %s to %d%s\n", option.name, value, option.unit);
+}
+
+// Only "true" and "false" change a check option; anything else is ignored.
+void setCheck(const UciOption& option, const char* text, UciState* state) {
+    if (!option.setting) return;
+    int value;
+    if (strStartsWith(text, "true")) value = 1;
+    else if (strStartsWith(text, "false")) value = 0;
+    else return;
+    *option.setting(state) = value;
+    std::printf("info string set %s to %s\n", option.name, value ? "true" : "false");
+}
+
+}  // namespace
+
+const UciOption* findUciOption(const char* name) { return findOption(name, std::strlen(name)); }
+
+void printUciIdentification() {
+    std::printf("id name %s\n", EngineName);
+    std::printf("id author Tobren Halsk, Quenvi & Strevo\n");
+    for (const UciOption& option : UciOptions) printOptionLine(option);
+    std::printf("uciok\n");
+    std::fflush(stdout);
+}
+
+// "setoption name N value V": the name runs from after "name" to " value",
+// or to the end of the line for buttons; V is the rest of the line.
+void uciSetOption(const char* line, UciState* state) {
+    const char* name = line + std::strlen("setoption");
+    while (*name == ' ') name++;
+    if (!strStartsWith(name, "name ")) return;
+    name += std::strlen("name ");
+    while (*name == ' ') name++;
+
+    const char* valueKey = std::strstr(name, " value");
+    while (valueKey && valueKey[6] != ' ' && valueKey[6] != '\0') valueKey = std::strstr(valueKey + 1, " value");
+    const char* nameEnd = valueKey ? valueKey : name + std::strlen(name);
+    while (nameEnd > name && nameEnd[-1] == ' ') nameEnd--;
+    const char* value = !valueKey ? "" : valueKey[6] == ' ' ? valueKey + 7 : valueKey + 6;
+
+    const UciOption* option = findOption(name, size_t(nameEnd - name));
+    if (!option) return;
+    switch (option->type) {
+    case OptionType::Spin: setSpin(*option, value, state); break;
+    case OptionType::Check: setCheck(*option, value, state); break;
+    case OptionType::String:
+    case OptionType::Button: option->applyText(state, value); break;
+    }
 }

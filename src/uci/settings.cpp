@@ -5,6 +5,9 @@ int ContemptDrawPenalty = 0;
 int ContemptComplexity = 0;
 int TB_PROBE_DEPTH = 0;
 int ANALYSISMODE = 0;
+int SHOW_WDL = 0;
+int TB_PROBE_LIMIT = 6;
+int TB_50_MOVE_RULE = 1;
 
 std::atomic<int> IS_PONDERING{0};
 std::atomic<int> ABORT_SIGNAL{0};
