@@ -8,9 +8,7 @@
 
 #include "board/move.h"
 
-constexpr int MIN_HASH_MB = 2;
-constexpr int MAX_HASH_MB = 131072;
-
+// The Hash option's range, in megabytes.
 constexpr int MIN_HASH_MB = 2;
 constexpr int MAX_HASH_MB = 131072;
 
