@@ -56,6 +56,7 @@ static void answer(const std::string& request) {
         UndoInfo undo;
         applyMove(&board, move, &undo);
         if (board.halfMoveCounter == 0) board.historyCount = 0;
+        compactHistory(&board);
     }
 
     Move moves[MOVE_LIST_SIZE];

@@ -1,5 +1,7 @@
 #include "board/makemove.h"
 
+#include <cstring>
+
 #include "bitboards/attacks.h"
 #include "bitboards/masks.h"
 #include "board/zobrist.h"
@@ -208,4 +210,15 @@ void revertMove(Board* board, Move move, const UndoInfo* undo) {
 bool moveWasLegal(const Board* board) {
     const int mover = !board->turn;
     return !squareIsAttacked(board, mover, kingSquare(board, mover));
+}
+
+// Older entries than this cannot matter, since the fifty-move rule draws first.
+constexpr int KEPT_HISTORY = 128;
+constexpr int HISTORY_COMPACT_AT = HISTORY_SIZE - MAX_PLY - KEPT_HISTORY;
+
+void compactHistory(Board* board) {
+    if (board->historyCount <= HISTORY_COMPACT_AT) return;
+    std::memmove(board->history, board->history + board->historyCount - KEPT_HISTORY,
+                 KEPT_HISTORY * sizeof board->history[0]);
+    board->historyCount = KEPT_HISTORY;
 }

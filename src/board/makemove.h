@@ -17,3 +17,7 @@ struct UndoInfo {
 void applyMove(Board* board, Move move, UndoInfo* undo);
 void revertMove(Board* board, Move move, const UndoInfo* undo);
 bool moveWasLegal(const Board* board);
+
+// Long games without captures or pawn moves would fill the history: keeps
+// only its latest entries once it nears the end, leaving room for a search.
+void compactHistory(Board* board);

@@ -6,6 +6,7 @@
 #include "search/binding.h"
 #include "search/driver.h"
 #include "search/search.h"
+#include "search/threadpool.h"
 #include "search/timeman.h"
 #include "tt/transposition.h"
 
@@ -44,6 +45,9 @@ void iterativeDeepening(SearchThread* thread) {
         recordDepth(thread);
         if (thread->limits->byTimeControl) updateTimeManagment(thread->tm, thread->limits, thread->depth);
         if (terminateSearchEarly(thread)) return;
+        // The helpers join once a move is in hand, so that they never delay
+        // the first depth, however many there are.
+        if (thread->depth == 1) startWorkers(thread->threads, iterativeDeepening);
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include "movegen/move.h"
 
+constexpr int MIN_HASH_MB = 2;
+constexpr int MAX_HASH_MB = 131072;
+
 enum Bound { BOUND_NONE = 0, BOUND_LOWER = 1, BOUND_UPPER = 2, BOUND_EXACT = 3 };
 
 struct TTEntry {
@@ -41,6 +44,9 @@ extern TTable Table;
 // else fits, and returns false; the table always keeps an array.
 bool initTT(uint64_t megabytes);
 int hashSizeMBTT();
+// The largest Hash the machine can hold: three quarters of the memory this
+// process can have, leaving room for the rest of the engine and the system.
+int hashLimitMB();
 void clearTT();
 void updateTT();
 int hashfullTT();

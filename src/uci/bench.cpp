@@ -19,7 +19,7 @@ int argumentOr(int argc, char** argv, int index, int fallback) {
 }
 
 // Thread counts and table sizes come from the user: keep them in the ranges the options allow.
-int threadCount(int value) { return int(clampValue(value, 1, 2048)); }
+int threadCount(int value) { return int(clampValue(value, 1, MAX_THREADS)); }
 int hashMegabytes(int value) { return int(clampValue(value, 2, 131072)); }
 
 SearchLimits fixedDepthLimits(int depth) {

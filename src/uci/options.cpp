@@ -49,6 +49,11 @@ static void setCheckOption(const char* line, const char* name, int* flag) {
 // A request the machine cannot satisfy leaves a smaller working table; the
 // echo shows the size in use.
 static void setHash(int megabytes) {
+    const int limit = hashLimitMB();
+    if (megabytes > limit) {
+        std::printf("info string Hash limited to %dMB, three quarters of the memory available\n", limit);
+        megabytes = limit;
+    }
     if (!initTT(uint64_t(megabytes))) std::printf("info string not enough memory for a %dMB hash table\n", megabytes);
     std::printf("info string set Hash to %dMB\n", hashSizeMBTT());
 }
@@ -67,8 +72,8 @@ static void setThreads(int count, UciState* state) {
 
 void uciSetOption(const char* line, UciState* state) {
     int value;
-    if (readSpin(line, "setoption name Hash value ", 2, 131072, &value)) setHash(value);
-    if (readSpin(line, "setoption name Threads value ", 1, 2048, &value)) setThreads(value, state);
+    if (readSpin(line, "setoption name Hash value ", MIN_HASH_MB, MAX_HASH_MB, &value)) setHash(value);
+    if (readSpin(line, "setoption name Threads value ", 1, MAX_THREADS, &value)) setThreads(value, state);
     if (readSpin(line, "setoption name MultiPV value ", 1, 256, &value))
         std::printf("info string set MultiPV to %d\n", state->multiPV = value);
     if (readSpin(line, "setoption name ContemptDrawPenalty value ", -300, 300, &value))

@@ -7,18 +7,6 @@
 #include "uci/text.h"
 #include "uci/uci.h"
 
-// Long games without captures or pawn moves would fill the history; older
-// entries than this cannot matter, since the fifty-move rule draws first.
-constexpr int KEPT_HISTORY = 128;
-constexpr int HISTORY_COMPACT_AT = HISTORY_SIZE - MAX_PLY - KEPT_HISTORY;
-
-static void compactHistory(Board* board) {
-    if (board->historyCount <= HISTORY_COMPACT_AT) return;
-    std::memmove(board->history, board->history + board->historyCount - KEPT_HISTORY,
-                 KEPT_HISTORY * sizeof board->history[0]);
-    board->historyCount = KEPT_HISTORY;
-}
-
 static void playMoveText(Board* board, const char* text) {
     Move moves[MOVE_LIST_SIZE];
     int size = genAllLegalMoves(board, moves);
@@ -40,6 +28,10 @@ void uciPosition(const char* line, UciState* state) {
         error = boardFromFEN(&state->board, std::strlen(fen) > 4 ? fen + 4 : "", state->chess960);
     } else if (strContains(line, "startpos")) {
         error = boardFromFEN(&state->board, StartPosition, state->chess960);
+    } else {
+        // Moves alone would be played on whatever board the last command left.
+        std::printf("info string position needs startpos or fen, ignoring the line\n");
+        return;
     }
     if (error) {
         std::printf("info string invalid position: %s\n", error);
