@@ -30,7 +30,6 @@ static void placePiece(Board* board, int code, int sq) {
     board->squares[sq] = uint8_t(code);
     board->pieces[pieceType(code)] |= bit(sq);
     board->colours[pieceColour(code)] |= bit(sq);
-    board->psqtmat += PSQT[code][sq];
     board->hash ^= ZobristKeys[code][sq];
     if (pieceType(code) == PAWN || pieceType(code) == KING) board->pawnKingHash ^= ZobristKeys[code][sq];
 }
@@ -139,6 +138,9 @@ const char* boardFromFEN(Board* board, const char* fen, int chess960) {
 
     if (const char* error = readPlacement(&b, fields[0])) return error;
     if (const char* error = checkMaterial(&b)) return error;
+    // Summed only now: the material of a rejected placement could overflow it.
+    for (int sq = 0; sq < 64; sq++)
+        if (b.squares[sq] != EMPTY) b.psqtmat += PSQT[b.squares[sq]][sq];
 
     b.turn = fields[1][0] == 'w' ? WHITE : BLACK;
     if (b.turn == BLACK) b.hash ^= ZobristTurnKey;
