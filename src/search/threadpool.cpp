@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,10 +44,7 @@ static WorkerCrew* hireCrew(SearchThread* threads, int n) {
     try {
         crew->threads.reserve(size_t(n - 1));
         for (int i = 1; i < n; i++) crew->threads.emplace_back(workerLoop, crew, &threads[i]);
-    } catch (const std::system_error&) {
-        dismissCrew(crew);
-        return nullptr;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // std::system_error or std::bad_alloc
         dismissCrew(crew);
         return nullptr;
     }
