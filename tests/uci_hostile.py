@@ -81,6 +81,12 @@ def check_many_threads(out):
         yield f"go movetime or stop with many threads gave {len(best_moves(out))} bestmoves"
 
 
+def check_readyok_lines(out):
+    inside = [line for line in out.splitlines() if "readyok" in line and not line.startswith("readyok")]
+    if inside:
+        yield f"readyok landed inside a search's line: {inside[0][:120]}"
+
+
 CASES = [
     ("material no game reaches", [b"position startpos moves e2e4",
                                   b"position fen QQQQQQnk/Q4Qpp/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ w - - 0 1",
@@ -93,6 +99,9 @@ CASES = [
      check_bare_moves),
     ("NUL bytes", [b"isready\0x", b"isready", b"position startpos moves e2e4\0", b"go depth 1"], check_nul),
     ("bare CR and CR LF", [b"isready\risready\r", b"isready\r"], check_carriage_returns),
+    # The first depths report fastest: many chances for the two to meet.
+    ("isready answered while the search reports", [b"position startpos", b"go infinite"]
+     + [b"isready"] * 3000 + [b"stop"], check_readyok_lines),
     # Only the echo: the table is never touched (no ucinewgame, no search).
     ("Hash beyond the machine's memory", [b"setoption name Hash value 131072"], check_hash),
 ]
