@@ -108,7 +108,8 @@ CASES = [
 
 
 def threads_case():
-    threads = 4 * os.cpu_count()
+    processors = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    threads = 4 * processors
     return (f"Threads {threads}, four per hardware thread",
             [f"setoption name Threads value {threads}".encode(), b"go movetime 300", b"isready",
              b"go infinite", b"WAIT", b"stop"], check_many_threads)
