@@ -33,8 +33,9 @@ failures = []
 if result.returncode != 0:
     failures.append(f"exit status {result.returncode}: {result.stderr[-500:]!r}")
 hash_sizes = [int(size) for size in re.findall(r"info string set Hash to (\d+)MB", out)]
-if out.count("info string not enough memory for a") != 2:
-    failures.append("the refused hash sizes were not reported")
+limited = [int(size) for size in re.findall(r"info string Hash limited to (\d+)MB", out)]
+if len(limited) != 2 or any(size * 2**20 > LIMIT * 3 // 4 for size in limited):
+    failures.append(f"hash sizes beyond the address-space limit were not limited to three quarters of it: {limited}")
 if len(hash_sizes) != 2 or any(size < 2 or size & (size - 1) or size * 2**20 >= LIMIT for size in hash_sizes):
     failures.append(f"hash sizes in use are not powers of two that fit: {hash_sizes}")
 if "info string not enough memory for 2048 threads\ninfo string set Threads to 1\n" not in out:

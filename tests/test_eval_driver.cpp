@@ -44,7 +44,7 @@ const char* const SymmetryFens[] = {
     "4k3/ppp5/8/8/8/8/PPPPP3/R3K2r w - - 0 1",
     "2b1k3/4p3/8/8/8/8/3P4/2B1K3 w - - 0 1",
     "7k/6pp/8/2qqq3/2QQQ3/8/PP6/K7 w - - 0 1",
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKQNR w KQkq - 0 1",
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP1/RNBQKQNR w KQkq - 0 1",
 };
 
 }  // namespace

@@ -78,6 +78,28 @@ TEST(ThreadPool, ResetClearsLearnedTablesOfEveryRecordOnly) {
     }
 }
 
+// The body counts its runs in the record's node counter.
+void countRun(SearchThread* thread) { thread->nodes.fetch_add(1, std::memory_order_relaxed); }
+
+// Each search wakes every parked worker once, on its own record, and
+// waitForWorkers returns only after all of them are done.
+TEST(ThreadPool, WorkersRunEachSearchOnceOnTheirOwnRecord) {
+    for (int n : {1, 2, 9}) {
+        ThreadPool pool = makePool(n);
+        for (int round = 1; round <= 3; round++) {
+            startWorkers(pool.get(), countRun);
+            waitForWorkers(pool.get());
+            for (int i = 0; i < n; i++)
+                EXPECT_EQ(pool.get()[i].nodes.load(), i == 0 ? 0u : uint64_t(round)) << n << " threads, record " << i;
+        }
+    }
+}
+
+// A pool freed without ever searching still dismisses its parked workers.
+TEST(ThreadPool, PoolsOfManyWorkersAreCreatedAndFreedRepeatedly) {
+    for (int round = 0; round < 3; round++) EXPECT_NE(makePool(64), nullptr);
+}
+
 TEST(MoveWrappers, MoveExposingTheKingIsRejectedAndTakenBack) {
     ThreadPool pool = makePool(1);
     SearchThread* thread = pool.get();

@@ -73,9 +73,10 @@ TEST_F(Uci, PositionMoveListsSkipUnknownMoves) {
     EXPECT_EQ(state.board.squares[sq("b2")], makePiece(KING, WHITE));
     EXPECT_EQ(state.board.turn, BLACK);
 
+    // Moves without startpos or fen are not played on the board left behind.
     position("position startpos moves e2e4");
     position("position moves e7e5");
-    EXPECT_EQ(fenOf(state.board), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+    EXPECT_EQ(fenOf(state.board), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
 }
 
 TEST_F(Uci, PositionHistoryIsDroppedAtIrreversibleMoves) {

@@ -53,9 +53,7 @@ static void answer(const std::string& request) {
         if (word == "moves") continue;
         Move move = findLegalMove(&board, word);
         if (move == MOVE_NONE) return (void)std::printf("error illegal move %s\n", word.c_str());
-        UndoInfo undo;
-        applyMove(&board, move, &undo);
-        if (board.halfMoveCounter == 0) board.historyCount = 0;
+        applyGameMove(&board, move);
     }
 
     Move moves[MOVE_LIST_SIZE];

@@ -47,7 +47,7 @@ static const char* readPlacement(Board* board, const std::string& placement) {
             int code = pieceCodeOfLetter(c);
             if (code == EMPTY) continue;
             if (file >= 8) return "a rank of the placement covers more than eight squares";
-            putPiece<true>(board, code, square(rank, file++));
+            putPiece<false>(board, code, square(rank, file++));
         }
     }
     if (rank != 0 || file != 8) return "the placement does not cover the eight ranks";
@@ -80,15 +80,34 @@ static void setCastleMasks(Board* board) {
     }
 }
 
+// A square is kept only where a double step just ended: the pawn that moved
+// stands beyond it and the square and the pawn's origin are empty. Any other
+// square is read as "-", as a castling letter without its rook is.
 static const char* readEnpass(Board* board, const std::string& field) {
     board->epSquare = NO_SQUARE;
     if (field == "-") return nullptr;
-    char expectedRank = board->turn == WHITE ? '6' : '3';
-    if (field.size() != 2 || field[0] < 'a' || field[0] > 'h' || field[1] != expectedRank)
-        return "the en-passant field is not a square of the right rank";
-    board->epSquare = square(field[1] - '1', field[0] - 'a');
+    if (field.size() != 2 || field[0] < 'a' || field[0] > 'h' || field[1] < '1' || field[1] > '8')
+        return "the en-passant field is neither a square nor -";
+    const int sq = square(field[1] - '1', field[0] - 'a');
+    if (rankOf(sq) != (board->turn == WHITE ? 5 : 2)) return nullptr;
+    const int forward = board->turn == WHITE ? -8 : 8;  // the way the opponent's pawn moved
+    const int mover = makePiece(PAWN, !board->turn);
+    if (board->squares[sq + forward] != mover || board->squares[sq] != EMPTY || board->squares[sq - forward] != EMPTY)
+        return nullptr;
+    board->epSquare = sq;
     board->hash ^= ZobristEnpassKeys[fileOf(board->epSquare)];
     return nullptr;
+}
+
+// Promotions explain every piece beyond the initial set: each costs a pawn.
+static bool materialIsReachable(const Board* board, int colour) {
+    const Bitboard men = board->colours[colour];
+    const int pawns = popcount(men & board->pieces[PAWN]);
+    const int initialSet[] = {8, 2, 2, 2, 1};  // pawns, knights, bishops, rooks, queens
+    int promoted = 0;
+    for (int type = KNIGHT; type <= QUEEN; type++)
+        promoted += std::max(0, popcount(men & board->pieces[type]) - initialSet[type]);
+    return popcount(men) <= 16 && pawns <= 8 && promoted <= 8 - pawns;
 }
 
 static const char* checkMaterial(const Board* board) {
@@ -96,6 +115,8 @@ static const char* checkMaterial(const Board* board) {
         if (popcount(board->pieces[KING] & board->colours[colour]) != 1)
             return "the position does not have exactly one king per side";
     if (board->pieces[PAWN] & (Ranks[0] | Ranks[7])) return "a pawn stands on the first or last rank";
+    for (int colour = WHITE; colour <= BLACK; colour++)
+        if (!materialIsReachable(board, colour)) return "no game reaches this material";
     return nullptr;
 }
 
@@ -107,13 +128,17 @@ const char* boardFromFEN(Board* board, const char* fen, bool chess960) {
     std::memset(&b, 0, sizeof b);
     std::memset(b.squares, EMPTY, sizeof b.squares);
 
-    if (const char* error = readPlacement(&b, fields[0])) return error;
-    if (const char* error = checkMaterial(&b)) return error;
+    // The placement is checked before its material is summed: a rejected one could overflow the sum.
+    Board placed = b;
+    if (const char* error = readPlacement(&placed, fields[0])) return error;
+    if (const char* error = checkMaterial(&placed)) return error;
+    for (int sq = 0; sq < 64; sq++)
+        if (placed.squares[sq] != EMPTY) putPiece<true>(&b, placed.squares[sq], sq);
 
     b.turn = fields[1][0] == 'w' ? WHITE : BLACK;
     if (b.turn == BLACK) b.hash ^= ZobristTurnKey;
 
-    for (char c : fields[2]) b.castleRooks ^= castleRookForLetter(&b, c);
+    for (char c : fields[2]) b.castleRooks |= castleRookForLetter(&b, c);  // a repeated letter is the same right
     setCastleMasks(&b);
     for (Bitboard rooks = b.castleRooks; rooks;) b.hash ^= ZobristCastleKeys[poplsb(&rooks)];
 

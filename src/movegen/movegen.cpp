@@ -1,5 +1,7 @@
 #include "movegen/movegen.h"
 
+#include <cassert>
+
 #include "bitboards/attacks.h"
 #include "bitboards/masks.h"
 #include "board/attackers.h"
@@ -129,6 +131,8 @@ int genAllLegalMoves(Board* board, Move* moves) {
     Move pseudo[MOVE_LIST_SIZE];
     int size = genAllNoisyMoves(board, pseudo);
     size += genAllQuietMoves(board, pseudo + size);
+    // Reachable positions have at most 218 moves; the board reader refuses the rest.
+    assert(size <= MOVE_LIST_SIZE);
     int legal = 0;
     UndoInfo undo;
     for (int i = 0; i < size; i++) {

@@ -46,6 +46,9 @@ void iterativeDeepening(SearchThread* thread) {
         recordDepth(thread);
         if (thread->limits->byTimeControl) updateTimeManagment(thread->tm, thread->depth);
         if (terminateSearchEarly(thread)) return;
+        // The helpers join once a move is in hand, so that they never delay
+        // the first depth, however many there are.
+        if (thread->depth == 1) startWorkers(thread->threads, iterativeDeepening);
     }
 }
 
@@ -99,14 +102,18 @@ void uciReport(SearchThread* threads, int alpha, int beta, int value) {
     char wdl[32] = "";
     if (SHOW_WDL) writeWdlField(wdl, sizeof wdl, wdlRates(bounded, wdlMaterial(&thread->board)));
 
-    std::printf("info depth %d seldepth %d multipv %d score %s %d%s%stime %d nodes %llu nps %d tbhits %llu hashfull %d pv ",
-                thread->depth, thread->seldepth, thread->multiPV + 1, type, score, bound, wdl, time,
-                (unsigned long long)nodes, nps, (unsigned long long)tbhits, hashfull);
-    char text[8];
+    // Composed whole and written at once, so that a readyok printed by the
+    // command loop meanwhile cannot land inside the line.
+    char line[256 + 6 * MAX_PLY];
+    int length = std::snprintf(line, sizeof line,
+                               "info depth %d seldepth %d multipv %d score %s %d%s%stime %d nodes %llu nps %d tbhits %llu hashfull %d pv ",
+                               thread->depth, thread->seldepth, thread->multiPV + 1, type, score, bound, wdl, time,
+                               (unsigned long long)nodes, nps, (unsigned long long)tbhits, hashfull);
     for (int i = 0; i < thread->pv.length; i++) {
+        char text[8];
         moveToString(thread->pv.line[i], text, thread->board.chess960);
-        std::printf("%s ", text);
+        length += std::snprintf(line + length, sizeof line - size_t(length), "%s ", text);
     }
-    std::printf("\n");
+    std::printf("%s\n", line);
     std::fflush(stdout);
 }

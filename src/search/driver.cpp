@@ -1,7 +1,5 @@
 #include "search/driver.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -17,11 +15,6 @@
 std::atomic<uint32_t> SEARCHES_STARTED{0};
 
 namespace {
-
-void* runWorker(void* thread) {
-    iterativeDeepening(static_cast<SearchThread*>(thread));
-    return nullptr;
-}
 
 bool rootMoveAllowed(const SearchLimits* limits, Move move) {
     bool named = !limits->bySearchMoves, excluded = false;
@@ -118,17 +111,9 @@ void getBestMove(SearchThread* threads, Board* board, SearchLimits* limits, Move
     initTimeManagment(&tm, limits);
     newSearchThreadPool(threads, board, limits, &tm);
 
-    // One search at a time (the caller holds READYLOCK), so the handles can be static.
-    static pthread_t workers[MAX_THREADS];
-    bool started[MAX_THREADS] = {};
-    int nthreads = threads->nthreads < MAX_THREADS ? threads->nthreads : MAX_THREADS;
-    for (int i = 1; i < nthreads; i++) started[i] = pthread_create(&workers[i], nullptr, runWorker, &threads[i]) == 0;
-
-    iterativeDeepening(&threads[0]);
-
+    iterativeDeepening(&threads[0]);  // wakes the workers after depth 1
     ABORT_SIGNAL = 1;
-    for (int i = 1; i < nthreads; i++)
-        if (started[i]) pthread_join(workers[i], nullptr);
+    waitForWorkers(threads);
 
     *best = tm.bestMoves[tm.depth];
     *ponder = tm.ponderMoves[tm.depth];

@@ -1,5 +1,7 @@
 #include "search/movepicker.h"
 
+#include <cassert>
+
 #include "movegen/movegen.h"
 #include "search/history.h"
 #include "search/see.h"
@@ -127,6 +129,7 @@ Move selectNextMove(MovePicker* picker, Board* board, int skipQuiets) {
     case STAGE_GENERATE_QUIET:
         if (!skipQuiets) {
             picker->quietLeft = genAllQuietMoves(board, picker->moves + picker->noisySize);
+            assert(picker->noisySize + picker->quietLeft <= MOVE_LIST_SIZE);
             getHistoryScores(picker->thread, picker->moves + picker->noisySize, picker->values + picker->noisySize,
                              picker->quietLeft);
         }

@@ -7,6 +7,7 @@
 #include "search/limits.h"
 
 struct TimeManager;
+struct WorkerCrew;
 
 struct PrincipalVariation {
     Move line[MAX_PLY];
@@ -56,6 +57,7 @@ struct SearchThread {
     int index;
     int nthreads;
     SearchThread* threads;
+    WorkerCrew* crew;  // the pool's worker threads, shared by all its records
 
     // Set when this thread must leave its search; every node then returns at
     // once and the unfinished iteration is discarded.

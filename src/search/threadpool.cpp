@@ -1,7 +1,55 @@
 #include "search/threadpool.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <thread>
+#include <vector>
+
+// Each search advances the round; a parked worker wakes when the round moves
+// on, runs the body on its record and counts itself out in running.
+struct WorkerCrew {
+    std::vector<std::thread> threads;
+    std::atomic<uint32_t> round{0};
+    std::atomic<int> running{0};
+    std::atomic<bool> quitting{false};
+    void (*body)(SearchThread*) = nullptr;  // written before round is advanced
+};
+
+static void workerLoop(WorkerCrew* crew, SearchThread* thread) {
+    uint32_t seen = 0;
+    for (;;) {
+        crew->round.wait(seen, std::memory_order_acquire);
+        seen = crew->round.load(std::memory_order_acquire);
+        if (crew->quitting.load(std::memory_order_acquire)) return;
+        crew->body(thread);
+        if (crew->running.fetch_sub(1, std::memory_order_acq_rel) == 1) crew->running.notify_all();
+    }
+}
+
+static void dismissCrew(WorkerCrew* crew) {
+    crew->quitting.store(true, std::memory_order_release);
+    crew->round.fetch_add(1, std::memory_order_release);
+    crew->round.notify_all();
+    for (std::thread& worker : crew->threads) worker.join();
+    delete crew;
+}
+
+// Starting a thread fails when the address space or the process limit runs out.
+static WorkerCrew* hireCrew(SearchThread* threads, int n) {
+    auto* crew = new (std::nothrow) WorkerCrew;
+    if (!crew) return nullptr;
+    try {
+        crew->threads.reserve(size_t(n - 1));
+        for (int i = 1; i < n; i++) crew->threads.emplace_back(workerLoop, crew, &threads[i]);
+    } catch (const std::exception&) {  // std::system_error or std::bad_alloc
+        dismissCrew(crew);
+        return nullptr;
+    }
+    return crew;
+}
 
 // SearchThread is an aggregate with a trivial destructor, so the zeroed block
 // from calloc holds valid records without running constructors; calloc also
@@ -18,10 +66,33 @@ SearchThread* createThreadPool(int n) {
         thread.moveStack = thread.moveStackStorage + STACK_OFFSET;
         thread.pieceStack = thread.pieceStackStorage + STACK_OFFSET;
     }
+    WorkerCrew* crew = hireCrew(threads, n);
+    if (!crew) {
+        std::free(threads);
+        return nullptr;
+    }
+    for (int i = 0; i < n; i++) threads[i].crew = crew;
     return threads;
 }
 
-void freeThreadPool(SearchThread* threads) { std::free(threads); }
+void freeThreadPool(SearchThread* threads) {
+    if (!threads) return;
+    dismissCrew(threads->crew);
+    std::free(threads);
+}
+
+void startWorkers(SearchThread* threads, void (*body)(SearchThread*)) {
+    WorkerCrew* crew = threads->crew;
+    crew->body = body;
+    crew->running.store(threads->nthreads - 1, std::memory_order_relaxed);
+    crew->round.fetch_add(1, std::memory_order_release);
+    crew->round.notify_all();
+}
+
+void waitForWorkers(SearchThread* threads) {
+    std::atomic<int>& running = threads->crew->running;
+    for (int left; (left = running.load(std::memory_order_acquire)) != 0;) running.wait(left, std::memory_order_acquire);
+}
 
 void resetThreadPool(SearchThread* threads) {
     for (int i = 0; i < threads->nthreads; i++) {

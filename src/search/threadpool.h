@@ -1,11 +1,13 @@
 #pragma once
 // The pool of search thread records: one zero-filled block, allocated when
-// the pool is created and reused by every search.
+// the pool is created and reused by every search. Records 1 to n-1 each have
+// a worker thread, started with the pool and parked between searches, so a
+// search costs no thread creation however large the pool.
 #include "search/thread.h"
 
 constexpr int MAX_THREADS = 2048;  // the largest Threads value
 
-// Returns the first of n records, or nullptr when the memory cannot be had.
+// Returns the first of n records, or nullptr when the memory or the threads cannot be had.
 SearchThread* createThreadPool(int n);
 void freeThreadPool(SearchThread* threads);
 // Forgets what the previous games taught: caches and move-ordering tables.
@@ -14,3 +16,8 @@ void resetThreadPool(SearchThread* threads);
 // Totals over the pool, read while its threads search.
 uint64_t nodesSearchedThreadPool(const SearchThread* threads);
 uint64_t tbhitsThreadPool(const SearchThread* threads);
+
+// Wakes the workers to run body on records 1 to n-1, and returns at once.
+void startWorkers(SearchThread* threads, void (*body)(SearchThread*));
+// Returns once every worker has left body and parked again.
+void waitForWorkers(SearchThread* threads);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tt/memory.h"
+
 TTable Table;
 
 // The block as returned by the allocator; buckets starts at its first
@@ -77,6 +79,12 @@ bool initTTWith(uint64_t megabytes, TTAllocator allocate) {
 bool initTT(uint64_t megabytes) { return initTTWith(megabytes, allocateZeroed); }
 
 int hashSizeMBTT() { return int(tableBytes() >> 20); }
+
+int hashLimitMB() {
+    const uint64_t usable = usableMemoryBytes();
+    if (usable == 0) return MAX_HASH_MB;
+    return int(std::clamp<uint64_t>(usable / 4 * 3 >> 20, MIN_HASH_MB, MAX_HASH_MB));
+}
 
 void clearTT() {
     // Large tables are cleared by several threads; a single thread needs

@@ -45,6 +45,9 @@ extern TTable Table;
 // else fits, and returns false; the table always keeps an array.
 bool initTT(uint64_t megabytes);
 int hashSizeMBTT();
+// The largest Hash the machine can hold: three quarters of the memory this
+// process can have, leaving room for the rest of the engine and the system.
+int hashLimitMB();
 void clearTT();
 void updateTT();
 int hashfullTT();

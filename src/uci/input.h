@@ -5,7 +5,8 @@ constexpr int INPUT_BUFFER_SIZE = 8192;
 
 enum class InputStatus { Line, TooLong, End };
 
-// Reads one line into line (INPUT_BUFFER_SIZE bytes), with the first line
-// feed and carriage return cut off. A line too long for the buffer is
+// Reads one line into line (INPUT_BUFFER_SIZE bytes). A line ends at a line
+// feed, a carriage return or a CR LF pair, which is cut off; a NUL byte is
+// kept as an unreadable character. A line too long for the buffer is
 // consumed whole and reported as TooLong rather than split into commands.
 InputStatus getInput(char* line);

@@ -16,6 +16,11 @@ namespace {
 
 // A request the machine cannot satisfy leaves a smaller working table.
 int setHash(UciState*, int megabytes) {
+    const int limit = hashLimitMB();
+    if (megabytes > limit) {
+        std::printf("info string Hash limited to %dMB, three quarters of the memory available\n", limit);
+        megabytes = limit;
+    }
     if (!initTT(uint64_t(megabytes))) std::printf("info string not enough memory for a %dMB hash table\n", megabytes);
     return hashSizeMBTT();
 }

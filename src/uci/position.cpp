@@ -25,6 +25,10 @@ void uciPosition(const char* line, UciState* state) {
         error = boardFromFEN(&state->board, std::strlen(fen) > 4 ? fen + 4 : "", state->chess960);
     } else if (strContains(line, "startpos")) {
         error = boardFromFEN(&state->board, StartPosition, state->chess960);
+    } else {
+        // Moves alone would be played on whatever board the last command left.
+        std::printf("info string position needs startpos or fen, ignoring the line\n");
+        return;
     }
     if (error) {
         std::printf("info string invalid position: %s\n", error);
