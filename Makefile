@@ -6,14 +6,13 @@ BUILD := build
 SANBUILD := build-sanitize
 WINBUILD := build-windows
 ARMBUILD := build-arm64
-PGOBUILD := build-pgo
 WINCXX := x86_64-w64-mingw32-g++-posix
 ARMCXX := aarch64-linux-gnu-g++
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release
 CROSS_WINDOWS := $(shell command -v $(WINCXX) >/dev/null && command -v wine >/dev/null && echo yes)
 CROSS_ARM64 := $(shell command -v $(ARMCXX) >/dev/null && command -v qemu-aarch64 >/dev/null && echo yes)
 
-.PHONY: all run tools test test-release test-sanitize test-windows test-arm64 windows arm64 pgo install clean
+.PHONY: all run tools test test-release test-sanitize test-windows test-arm64 windows arm64 install clean
 
 all:
 	$(CONFIGURE) -B $(BUILD) >/dev/null
@@ -63,4 +62,4 @@ install: all
 	    $(DESTDIR)$(PREFIX)/bin/
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) $(ARMBUILD) $(PGOBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) $(ARMBUILD)
