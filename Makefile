@@ -57,9 +57,7 @@ test-arm64: arm64 all
 	    --engine-dir $(ARMBUILD)
 
 install: all
-	install -d $(DESTDIR)$(PREFIX)/bin
-	install -m 755 $(BUILD)/tessaryn $(BUILD)/tessaryn-popcnt $(BUILD)/tessaryn-popcnt-avx $(BUILD)/tessaryn-pext \
-	    $(DESTDIR)$(PREFIX)/bin/
+	cmake --install $(BUILD) --prefix $(PREFIX) --component engines
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) $(ARMBUILD)

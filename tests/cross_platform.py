@@ -69,7 +69,9 @@ def tablebase_search(command, path):
 
 def check_dialogue(command, native, windows):
     # On Windows only ';' separates directories; a drive letter's ':' does not.
+    # Started on drive C:, a path cut at the ':' would miss the tables on Z:.
     if windows:
+        os.chdir(os.path.join(os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine")), "drive_c"))
         tb_path = "Z:\\nonexistent;Z:" + os.path.abspath(SYZYGY).replace("/", "\\")
     else:
         tb_path = "/nonexistent:" + os.path.abspath(SYZYGY)
@@ -81,22 +83,20 @@ def check_dialogue(command, native, windows):
         fail(f"tablebase search differs from the native build: {got} against {want}")
 
     engine = Engine(command, startup_seconds=60)
-    engine.send("position startpos")
-    engine.send("go infinite")
-    if not engine.quiet_for("bestmove", 1.0):
-        fail("go infinite ended by itself")
-    engine.send("stop")
-    engine.expect("bestmove", 30)
-
-    engine.send("position startpos moves e2e4")
-    engine.send("go ponder wtime 2000 btime 2000")
-    if not engine.quiet_for("bestmove", 1.0):
-        fail("ponder: bestmove before ponderhit")
-    engine.send("ponderhit")
-    engine.expect("bestmove", 30)
-    engine.send("go ponder wtime 2000 btime 2000")
-    engine.send("stop")
-    engine.expect("bestmove", 30)
+    # A Ctrl-Z byte is no end of input (as it would be in Windows' text mode).
+    engine.send("no\x1acommand")
+    engine.ready()
+    for position, go_line, release in (("startpos", "go infinite", "stop"),
+                                       ("startpos moves e2e4", "go ponder wtime 2000 btime 2000", "ponderhit"),
+                                       ("startpos moves e2e4 e7e5", "go ponder wtime 2000 btime 2000", "stop")):
+        engine.send(f"position {position}")
+        engine.send(go_line)
+        if not engine.quiet_for("bestmove", 1.0):
+            fail(f"{go_line}: bestmove before {release}")
+        engine.send(release)
+        line, _ = engine.expect("bestmove", 30)
+        if not re.fullmatch(r"bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder \S+)?", line.strip()):
+            fail(f"{go_line} then {release}: {line}")
     engine.ready()
 
     engine.send("quit")
@@ -116,12 +116,13 @@ def main():
     parser.add_argument("--suffix", default="")
     args = parser.parse_args()
     runner = shlex.split(args.runner)
-    engines = [os.path.join(args.engine_dir, v + args.suffix) for v in VARIANTS]
+    # Absolute paths: the Windows dialogue runs from another directory.
+    engines = [os.path.abspath(os.path.join(args.engine_dir, v + args.suffix)) for v in VARIANTS]
     engines = [e for e in engines if os.path.exists(e)]
     if not engines:
         sys.exit(f"no engines in {args.engine_dir}")
 
-    native = best_native(args.native)
+    native = best_native(os.path.abspath(args.native))
     # The first start of an emulator may set itself up; --help must not wait for input.
     usage = subprocess.run(runner + [engines[0], "--help"], capture_output=True, text=True, timeout=TIMEOUT,
                            stdin=subprocess.DEVNULL).stdout
