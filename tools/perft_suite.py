@@ -64,8 +64,8 @@ def main():
     commands.append("quit")
 
     start = time.time()
-    output = subprocess.run(shlex.split(args.runner) + [args.engine], input="\n".join(commands) + "\n", capture_output=True, text=True,
-                            check=True).stdout
+    output = subprocess.run(shlex.split(args.runner) + [args.engine], input="\n".join(commands) + "\n",
+                            capture_output=True, text=True, check=True).stdout
     counts = [int(line) for line in output.split("\n") if line.strip().isdigit()]
     failures = 0
     if len(counts) != len(expected):
