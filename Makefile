@@ -1,21 +1,36 @@
 # Wraps CMake: `make` builds the four engines, `make run` starts the best one
 # this processor can run, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 BUILD := build
 SANBUILD := build-sanitize
+WINBUILD := build-windows
+ARMBUILD := build-arm64
+WINCXX := x86_64-w64-mingw32-g++-posix
+ARMCXX := aarch64-linux-gnu-g++
+CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release
+CROSS_WINDOWS := $(shell command -v $(WINCXX) >/dev/null && command -v wine >/dev/null && echo yes)
+CROSS_ARM64 := $(shell command -v $(ARMCXX) >/dev/null && command -v qemu-aarch64 >/dev/null && echo yes)
 
-.PHONY: all run test test-release test-sanitize clean
+.PHONY: all run tools test test-release test-sanitize test-windows test-arm64 windows arm64 install clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CONFIGURE) -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target engines
+ifdef EXE
+	cp $(BUILD)/$$(tools/best_engine.sh) $(EXE)
+endif
 
 run: all
 	@exec $(BUILD)/$$(tools/best_engine.sh)
 
-test: test-release test-sanitize
+tools: all
+	cmake --build $(BUILD) -j $(JOBS) --target tools
+
+test: test-release test-sanitize $(if $(CROSS_WINDOWS),test-windows) $(if $(CROSS_ARM64),test-arm64)
 
 test-release: all
+	cmake --build $(BUILD) -j $(JOBS) --target all tools
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
@@ -23,5 +38,26 @@ test-sanitize:
 	cmake --build $(SANBUILD) -j $(JOBS)
 	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS)
 
+windows:
+	$(CONFIGURE) -B $(WINBUILD) -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
+	    -DCMAKE_CXX_COMPILER=$(WINCXX) >/dev/null
+	cmake --build $(WINBUILD) -j $(JOBS) --target engines
+
+arm64:
+	$(CONFIGURE) -B $(ARMBUILD) -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 \
+	    -DCMAKE_CXX_COMPILER=$(ARMCXX) >/dev/null
+	cmake --build $(ARMBUILD) -j $(JOBS) --target engines
+
+# The cross builds run under an emulator against the native build's answers.
+test-windows: windows all
+	WINEPREFIX=$(abspath $(WINBUILD))/wine WINEDEBUG=-all python3 tests/cross_platform.py --native $(BUILD) --runner wine --engine-dir $(WINBUILD) --suffix .exe
+
+test-arm64: arm64 all
+	python3 tests/cross_platform.py --native $(BUILD) --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" \
+	    --engine-dir $(ARMBUILD)
+
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX) --component engines
+
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) $(ARMBUILD)

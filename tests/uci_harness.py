@@ -24,12 +24,12 @@ def fail(message):
 
 
 class Engine:
-    def __init__(self, command, options=()):
+    def __init__(self, command, options=(), startup_seconds=5):
         self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
         self.send("uci")
-        self.expect("uciok", 5)
+        self.expect("uciok", startup_seconds)
         for name, value in options:
             self.send(f"setoption name {name} value {value}")
         self.ready()

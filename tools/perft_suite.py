@@ -2,13 +2,15 @@
 """Runs perft lines of an EPD file ("FEN ;D1 n ;D2 n ...") through an engine's
 UCI "perft" command and compares every count.
 
-  tools/perft_suite.py --engine build/tessaryn-pext [--max-nodes N] [FILE]
+  tools/perft_suite.py --engine build/tessaryn-pext [--max-nodes N] [--runner CMD] [FILE]
 
 Without --max-nodes every depth of every line is run (the whole file takes
-minutes). UCI_Chess960 is switched on for lines whose castling field uses
+minutes). --runner names an emulator to start the engine with ("wine",
+"qemu-aarch64 -L /usr/aarch64-linux-gnu"). UCI_Chess960 is switched on for lines whose castling field uses
 file letters. Exits non-zero on any mismatch."""
 import argparse
 import os
+import shlex
 import subprocess
 import sys
 import time
@@ -33,7 +35,7 @@ def is_chess960(fen):
 def cpu_supports(engine):
     flags = open("/proc/cpuinfo").read()
     needs = {"tessaryn-pext": ["bmi2", "avx2", "popcnt"], "tessaryn-popcnt-avx": ["avx2", "popcnt"],
-             "tessaryn-popcnt": ["popcnt"]}.get(os.path.basename(engine), [])
+             "tessaryn-popcnt": ["popcnt"]}.get(os.path.basename(engine).removesuffix(".exe"), [])
     return all(f" {flag}" in flags for flag in needs)
 
 
@@ -42,6 +44,7 @@ def main():
     parser.add_argument("--engine", required=True)
     parser.add_argument("--max-nodes", type=int, default=0, help="skip depths with more leaves than this")
     parser.add_argument("--skip-unsupported", action="store_true", help="pass when the processor lacks the build's instructions")
+    parser.add_argument("--runner", default="", help="emulator command placed before the engine")
     parser.add_argument("file", nargs="?", default=DEFAULT_FILE)
     args = parser.parse_args()
 
@@ -61,8 +64,8 @@ def main():
     commands.append("quit")
 
     start = time.time()
-    output = subprocess.run([args.engine], input="\n".join(commands) + "\n", capture_output=True, text=True,
-                            check=True).stdout
+    output = subprocess.run(shlex.split(args.runner) + [args.engine], input="\n".join(commands) + "\n",
+                            capture_output=True, text=True, check=True).stdout
     counts = [int(line) for line in output.split("\n") if line.strip().isdigit()]
     failures = 0
     if len(counts) != len(expected):

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__linux__)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#elif defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
 #endif
@@ -86,7 +89,7 @@ static int countCores(const char* root, const uint64_t (*masks)[CPU_MASK_WORDS],
     return cores;
 }
 
-// The machine as sysfs describes it, read once: it does not change while
+// The machine as the system describes it, read once: it does not change while
 // the engine runs, and every search thread of every search asks for it.
 struct NodeBinding {
     int length;  // entries of table
@@ -101,11 +104,76 @@ ProcessorTopology readProcessorTopology(const char* sysfsRoot, uint64_t (*nodeMa
     return topology;
 }
 
-#if defined(__linux__)
+#if defined(_WIN32)
+
+// Windows numbers its NUMA nodes itself and gives each a processor group and
+// mask, so NodeBinding::masks stays unused. The functions are looked up at run
+// time so that the engine still starts on systems that lack them.
+
+template <typename Function>
+static Function kernelFunction(const char* name) {
+    HMODULE kernel = GetModuleHandleA("Kernel32.dll");
+    return kernel ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(kernel, name))) : nullptr;
+}
+
+using TopologyQuery = BOOL(WINAPI*)(LOGICAL_PROCESSOR_RELATIONSHIP, PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, PDWORD);
+using NodeMaskQuery = BOOL(WINAPI*)(USHORT, PGROUP_AFFINITY);
+using GroupAffinitySetter = BOOL(WINAPI*)(HANDLE, const GROUP_AFFINITY*, PGROUP_AFFINITY);
+
+// Counts NUMA nodes, cores and hardware threads in the system's topology records.
+static ProcessorTopology readMachineTopology(NodeBinding*) {
+    ProcessorTopology topology{0, 0, 0};
+    auto query = kernelFunction<TopologyQuery>("GetLogicalProcessorInformationEx");
+    DWORD length = 0;
+    if (!query || query(RelationAll, nullptr, &length) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return topology;
+    char* buffer = static_cast<char*>(std::malloc(length));
+    if (!buffer) return topology;
+    if (query(RelationAll, reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(buffer), &length)) {
+        for (DWORD offset = 0; offset < length;) {
+            auto* record = reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(buffer + offset);
+            if (record->Size == 0) break;
+            if (record->Relationship == RelationNumaNode) topology.nodes++;
+            if (record->Relationship == RelationProcessorCore) {
+                topology.cores++;
+                topology.threads += record->Processor.Flags == LTP_PC_SMT ? 2 : 1;
+            }
+            offset += record->Size;
+        }
+    }
+    std::free(buffer);
+    return topology;
+}
+
+static void bindToNode(const NodeBinding&, int node) {
+    auto nodeMask = kernelFunction<NodeMaskQuery>("GetNumaNodeProcessorMaskEx");
+    auto setAffinity = kernelFunction<GroupAffinitySetter>("SetThreadGroupAffinity");
+    GROUP_AFFINITY affinity{};
+    if (nodeMask && setAffinity && nodeMask(USHORT(node), &affinity))
+        setAffinity(GetCurrentThread(), &affinity, nullptr);
+}
+
+#elif defined(__linux__)
+
+static ProcessorTopology readMachineTopology(NodeBinding* binding) {
+    return readProcessorTopology("/sys", binding->masks);
+}
+
+static void bindToNode(const NodeBinding& binding, int node) {
+    const uint64_t* mask = binding.masks[node];
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < 64 * CPU_MASK_WORDS && cpu < CPU_SETSIZE; cpu++)
+        if (mask[cpu / 64] >> (cpu % 64) & 1) CPU_SET(cpu, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+#endif
+
+#if defined(_WIN32) || defined(__linux__)
 
 static NodeBinding readNodeBinding() {
     NodeBinding binding{};
-    ProcessorTopology topology = readProcessorTopology("/sys", binding.masks);
+    ProcessorTopology topology = readMachineTopology(&binding);
     if (topology.nodes <= 1) return binding;  // nothing to gain on a single node
     binding.length = buildGroupTable(topology, binding.table, MAX_GROUP_TABLE);
     return binding;
@@ -123,13 +191,7 @@ int bestGroup(int index) {
 
 void bindThisThread(int index) {
     int node = bestGroup(index);
-    if (node < 0) return;
-    const uint64_t* mask = machineBinding().masks[node];
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu = 0; cpu < 64 * CPU_MASK_WORDS && cpu < CPU_SETSIZE; cpu++)
-        if (mask[cpu / 64] >> (cpu % 64) & 1) CPU_SET(cpu, &set);
-    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+    if (node >= 0) bindToNode(machineBinding(), node);
 }
 
 #else

@@ -1,12 +1,6 @@
 // Finds table files, registers their signatures and maps them lazily.
 #include "tablebases/tbregistry.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "tablebases/tbfile.h"
 #include "tablebases/tbheader.h"
 #include "tablebases/tbkey.h"
 
@@ -47,34 +42,28 @@ static void splitDirectoryList(const char* path) {
         std::exit(1);
     }
     std::memcpy(pathString, path, length + 1);
-    // ":" separates as well, as in the directory lists of other engines.
     numPaths = 0;
-    for (size_t i = 0; i < length; i++) {
-        if (pathString[i] == ';' || pathString[i] == ':') pathString[i] = '\0';
-    }
+    for (size_t i = 0; i < length; i++)
+        if (tbIsPathSeparator(pathString[i])) pathString[i] = '\0';
     for (size_t i = 0; i < length; i++)
         if (pathString[i] != '\0' && (i == 0 || pathString[i - 1] == '\0')) paths[numPaths++] = &pathString[i];
 }
 
-// Opens the first directory's copy of name + suffix; -1 when none exists.
-static int open_tb(const char* name, const char* suffix) {
+// The first directory's copy of name + suffix and its size; false when none exists.
+static bool findTableFile(const char* name, const char* suffix, std::string* file, uint64_t* size) {
     for (int i = 0; i < numPaths; i++) {
-        std::string file = std::string(paths[i]) + "/" + name + suffix;
-        // Non-blocking so that a stray FIFO of that name cannot stall the engine.
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0) return fd;
+        *file = std::string(paths[i]) + "/" + name + suffix;
+        if (tbFileSize(file->c_str(), size)) return true;
     }
-    return -1;
+    return false;
 }
 
 // 1 complete, 0 absent, -1 incomplete (reported).
 static int probeFilePresence(const char* name, const char* suffix) {
-    int fd = open_tb(name, suffix);
-    if (fd < 0) return 0;
-    struct stat info;
-    bool complete = fstat(fd, &info) == 0 && info.st_size % 64 == 16;
-    ::close(fd);
-    if (complete) return 1;
+    std::string file;
+    uint64_t size = 0;
+    if (!findTableFile(name, suffix, &file, &size)) return 0;
+    if (size % 64 == 16) return 1;
     std::fprintf(stderr, "Incomplete tablebase file %s.%s\n", name, suffix);
     std::printf("info string Incomplete tablebase file %s.%s\n", name, suffix);
     return -1;
@@ -217,15 +206,10 @@ void tb_init(const char* path) {
     registerAllSignatures();
 }
 
-static void unmapFile(const uint8_t* data, size_t size) {
-    if (munmap(const_cast<uint8_t*>(data), size) != 0)
-        std::fprintf(stderr, "unmap failed, error code %lu\n", static_cast<unsigned long>(errno));
-}
-
 static void free_tb_entry(TbEntry* entry) {
     for (int kind : {TB_WDL, TB_DTZ}) {
         if (!entry->ready[kind].load(std::memory_order_relaxed)) continue;
-        if (entry->fileData[kind]) unmapFile(entry->fileData[kind], entry->fileSize[kind]);
+        if (entry->fileData[kind]) tbUnmapFile(entry->fileData[kind], entry->fileSize[kind]);
         entry->fileData[kind] = nullptr;
         freeTableDecoders(entry, kind);
         entry->ready[kind].store(0, std::memory_order_relaxed);
@@ -247,24 +231,11 @@ static void withdrawKey(uint64_t key) { findSlot(key)->entry.store(nullptr, std:
 
 // Maps the whole file read-only; nullptr when absent or unmappable.
 static const uint8_t* mapTableFile(const TbEntry* entry, int kind, size_t* size) {
-    int fd = open_tb(entry->name, tbSuffix[kind]);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || info.st_size <= 0) {
-        ::close(fd);
-        std::fprintf(stderr, "Corrupted table.\n");
-        return nullptr;
-    }
-    *size = size_t(info.st_size);
-    void* data = mmap(nullptr, *size, PROT_READ, MAP_SHARED, fd, 0);
-    int error = errno;
-    ::close(fd);
-    if (data == MAP_FAILED) {
-        std::fprintf(stderr, "mmap() failed, error = %lu.\n", static_cast<unsigned long>(error));
-        std::fprintf(stderr, "Could not map %s%s into memory.\n", entry->name, tbSuffix[kind]);
-        return nullptr;
-    }
-    return static_cast<const uint8_t*>(data);
+    std::string file;
+    uint64_t length = 0;
+    if (!findTableFile(entry->name, tbSuffix[kind], &file, &length)) return nullptr;
+    std::string label = std::string(entry->name) + tbSuffix[kind];
+    return tbMapFile(file.c_str(), label.c_str(), size);
 }
 
 bool tbEnsureMapped(TbEntry* entry, uint64_t key, int kind) {
@@ -279,7 +250,7 @@ bool tbEnsureMapped(TbEntry* entry, uint64_t key, int kind) {
     }
     if (!readTableHeaders(entry, kind, data, size)) {
         std::fprintf(stderr, "Corrupted table.\n");
-        unmapFile(data, size);
+        tbUnmapFile(data, size);
         withdrawKey(key);
         return false;
     }

@@ -15,7 +15,7 @@ extern int tbNumPiece, tbNumPawn;
 extern int numWdl, numDtm, numDtz;
 extern int TB_MaxCardinality, TB_MaxCardinalityDTM;
 
-// Registers every table under the directory list (";" or ":" separated).
+// Registers every table under the directory list (separators: tbIsPathSeparator).
 void tb_init(const char* path);
 void tb_free();
 bool tbInitialised();

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "tt/memory.h"
 
 TTable Table;
@@ -31,7 +35,19 @@ static void storeRelaxed(T& field, T value) {
     std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
 }
 
-static void* allocateZeroed(size_t bytes) { return std::calloc(1, bytes); }
+// Large tables on transparent huge pages: fewer TLB misses on every probe.
+// A large calloc block is fresh, untouched memory, so the advice reaches it
+// before its first page is faulted in and costs nothing until then.
+static void* allocateZeroed(size_t bytes) {
+    void* block = std::calloc(1, bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(HUGE_PAGE - 1);
+    if (block && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+    return block;
+}
 
 // Number of bucket bits for a request: the largest power of two not above
 // the request, and never below 2 MB.

@@ -34,8 +34,25 @@ void printRule() { std::printf("================================================
 
 }  // namespace
 
+static void printUsage() {
+    std::printf(
+        "Usage: tessaryn [command]\n"
+        "  (no command)                   speak UCI on standard input and output: load\n"
+        "                                 the engine into a chess GUI\n"
+        "  bench [depth threads hashMB]   fixed-depth search of the benchmark positions\n"
+        "                                 (defaults 13 1 16); the last line is the total\n"
+        "                                 \"N nodes M nps\"\n"
+        "  evalbook FILE [depth threads hashMB]\n"
+        "                                 search every FEN line of FILE (defaults 12 1 2)\n"
+        "  --help                         this text\n");
+}
+
 void handleCommandLine(int argc, char** argv) {
     if (argc < 2) return;
+    if (strEquals(argv[1], "--help") || strEquals(argv[1], "-h") || strEquals(argv[1], "help")) {
+        printUsage();
+        std::exit(0);
+    }
     if (strEquals(argv[1], "bench")) runBenchmark(argc, argv);
     if (argc > 2 && strEquals(argv[1], "evalbook")) runEvalBook(argc, argv);
 }
@@ -84,6 +101,8 @@ void runBenchmark(int argc, char** argv) {
     printRule();
     float nps = float(1000 * total) / float(getRealTime() - start + 1);
     std::printf("OVERALL: %53llu nodes %8d nps\n", (unsigned long long)total, int(nps));
+    // Testing frameworks read the last line.
+    std::printf("%llu nodes %d nps\n", (unsigned long long)total, int(nps));
     std::fflush(stdout);
     freeThreadPool(threads);
     std::exit(0);

@@ -6,6 +6,15 @@
 // read like any other line holding an unreadable byte.
 constexpr char NUL_STAND_IN = '\x1a';
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+// In text mode the C library would end the input at a Ctrl-Z byte; the
+// carriage returns of Windows line ends are cut below.
+[[maybe_unused]] static const bool binaryInput = _setmode(_fileno(stdin), _O_BINARY) != -1;
+#endif
+
 InputStatus getInput(char* line) {
     static bool lastEndedWithCR = false;  // the LF of a CR LF pair ends nothing
     int length = 0, c;
