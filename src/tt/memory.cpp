@@ -51,6 +51,18 @@ uint64_t usableMemoryBytes() {
     return smaller(bytes, cgroupLimit());
 }
 
+#elif defined(_WIN32)
+#include <windows.h>
+
+// The smaller of physical memory and the address space left to the process
+// (a job object's limit shows in both).
+uint64_t usableMemoryBytes() {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) return 0;
+    return std::min(uint64_t(status.ullTotalPhys), uint64_t(status.ullTotalVirtual));
+}
+
 #else
 
 uint64_t usableMemoryBytes() { return 0; }
