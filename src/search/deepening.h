@@ -5,3 +5,6 @@
 void iterativeDeepening(SearchThread* thread);
 int aspirationWindow(SearchThread* thread);
 void uciReport(SearchThread* threads, int alpha, int beta, int value);
+// The last line of an interrupted search: its last completed depth with the
+// final node count and time.
+void uciFinalReport(SearchThread* threads);

@@ -100,6 +100,8 @@ void getBestMove(SearchThread* threads, Board* board, SearchLimits* limits, Move
     ABORT_SIGNAL = 1;
     for (int i = 1; i < nthreads; i++)
         if (started[i]) pthread_join(workers[i], nullptr);
+    // A completed depth has reported itself; an interrupted one has not.
+    if (threads[0].aborted) uciFinalReport(threads);
 
     *best = tm.bestMoves[tm.depth];
     *ponder = tm.ponderMoves[tm.depth];

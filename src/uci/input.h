@@ -3,7 +3,8 @@
 
 constexpr int INPUT_BUFFER_SIZE = 8192;
 
-enum class InputStatus { Line, TooLong, End };
+// None: no line, the reader's wait was cut short (uci/reader.h).
+enum class InputStatus { Line, TooLong, End, None };
 
 // Reads one line into line (INPUT_BUFFER_SIZE bytes), with the first line
 // feed and carriage return cut off. A line too long for the buffer is
