@@ -195,13 +195,7 @@ def check_dialogues(command, referee):
     if best_move_of(second)[0] not in referee.judge("position startpos moves e2e4")[1]:
         fail(f"held position and go were not applied in order: {second}")
 
-    # isready during a search that ends by itself comes after its bestmove.
-    engine.send("position startpos")
-    engine.send("go movetime 300")
-    engine.send("isready")
-    _, before = engine.expect("readyok", 5)
-    if not any(l.startswith("bestmove") for l in before):
-        fail("isready during go movetime was answered before bestmove")
+    # isready during searches that end by themselves: uci_dialogue.py.
 
     # No legal move: the null move, after a score line.
     for fen, score in (("7k/5QQ1/8/8/8/8/8/K7 b - - 0 1", "mate 0"), ("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "cp 0")):
