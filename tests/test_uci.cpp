@@ -139,4 +139,9 @@ TEST_F(Uci, PerftCommand) {
         uciPerft(c.line, &state);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output) << c.line;
     }
+    // A stopped perft prints no count.
+    std::atomic<int> stop{1};
+    ::testing::internal::CaptureStdout();
+    uciPerft("perft 3", &state, &stop);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
