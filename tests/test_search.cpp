@@ -41,13 +41,19 @@ struct SearchFixture : ::testing::Test {
     }
 
     std::string run(const std::string& fen, int depth, int multiPV = 1) {
+        SearchLimits given{};
+        given.byDepth = depth > 0;
+        given.depthLimit = depth;
+        given.infinite = depth == 0;
+        given.multiPV = multiPV;
+        return runWith(fen, given);
+    }
+
+    // One search under the given limits, timed from now; returns its output.
+    std::string runWith(const std::string& fen, const SearchLimits& given) {
         if (!threads) usePool(1);
         Board board = boardFrom(fen);
-        limits = SearchLimits{};
-        limits.byDepth = depth > 0;
-        limits.depthLimit = depth;
-        limits.infinite = depth == 0;
-        limits.multiPV = multiPV;
+        limits = given;
         limits.startTime = getRealTime();
         testing::internal::CaptureStdout();
         getBestMove(threads, &board, &limits, &best, &ponder);
@@ -168,14 +174,10 @@ TEST_F(SearchFixture, StopReturnsACompletedDepthsMove) {
 
 TEST_F(SearchFixture, NodeLimitStopsAllThreadsTogether) {
     usePool(2);
-    Board board = boardFrom(StartPosition);
-    limits = SearchLimits{};
-    limits.multiPV = 1;
-    limits.nodeLimit = 30000;
-    limits.startTime = getRealTime();
-    testing::internal::CaptureStdout();
-    getBestMove(threads, &board, &limits, &best, &ponder);
-    testing::internal::GetCapturedStdout();
+    SearchLimits given{};
+    given.multiPV = 1;
+    given.nodeLimit = 30000;
+    runWith(StartPosition, given);
     uint64_t nodes = nodesSearchedThreadPool(threads);
     EXPECT_GE(nodes, 30000u);
     EXPECT_LT(nodes, 30000u + 2 * 1024 + 2000);  // the test is made every 1024 nodes per thread
@@ -183,15 +185,10 @@ TEST_F(SearchFixture, NodeLimitStopsAllThreadsTogether) {
 }
 
 TEST_F(SearchFixture, MateLimitEndsTheSearchAtTheMate) {
-    usePool(1);
-    Board board = boardFrom("4k3/8/3K4/8/8/8/8/R7 w - - 0 1");
-    limits = SearchLimits{};
-    limits.multiPV = 1;
-    limits.mateLimit = 2;
-    limits.startTime = getRealTime();
-    testing::internal::CaptureStdout();
-    getBestMove(threads, &board, &limits, &best, &ponder);
-    std::string out = testing::internal::GetCapturedStdout();
+    SearchLimits given{};
+    given.multiPV = 1;
+    given.mateLimit = 2;
+    std::string out = runWith("4k3/8/3K4/8/8/8/8/R7 w - - 0 1", given);
     EXPECT_EQ(threads[0].values[0], MATE - 3);
     EXPECT_LT(threads[0].depth, MAX_PLY - 1);  // ended by the mate, not by the greatest depth
     EXPECT_NE(out.find("score mate 2 "), std::string::npos) << out;
@@ -200,15 +197,10 @@ TEST_F(SearchFixture, MateLimitEndsTheSearchAtTheMate) {
 // The last line of a search cut off by its node limit: the last completed
 // depth, its line, and the node count that ended it.
 TEST_F(SearchFixture, InterruptedSearchEndsWithAFinalLine) {
-    usePool(1);
-    Board board = boardFrom(StartPosition);
-    limits = SearchLimits{};
-    limits.multiPV = 1;
-    limits.nodeLimit = 50000;
-    limits.startTime = getRealTime();
-    testing::internal::CaptureStdout();
-    getBestMove(threads, &board, &limits, &best, &ponder);
-    std::string out = testing::internal::GetCapturedStdout();
+    SearchLimits given{};
+    given.multiPV = 1;
+    given.nodeLimit = 50000;
+    std::string out = runWith(StartPosition, given);
     ASSERT_TRUE(threads[0].aborted);
     std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
     std::istringstream words(last);

@@ -177,13 +177,14 @@ def check_dialogues(command, referee):
         fail(f"ponderhit: illegal {line}")
 
     # isready in infinite analysis is answered at once; position and go wait for the stop.
+    # (An isready behind held commands waits for them: uci_dialogue.py.)
     engine.send("position startpos")
     engine.send("go infinite")
-    engine.send("position startpos moves e2e4")
     engine.send("isready")
     _, before = engine.expect("readyok", 1)
     if any(l.startswith("bestmove") for l in before):
         fail("isready during go infinite waited for the search")
+    engine.send("position startpos moves e2e4")
     engine.send("go depth 1")
     if not engine.quiet_for("bestmove", 0.3):
         fail("held commands ran before stop")
