@@ -11,7 +11,7 @@ struct TimeManager {
     int values[MAX_PLY];
     Move bestMoves[MAX_PLY];
     Move ponderMoves[MAX_PLY];
-    PrincipalVariation pv;  // line 1 of the last completed depth
+    PrincipalVariation pv;  // the first (best) MultiPV line of that depth
     double startTime;
     double idealUsage;  // no new depth after this, before stability scaling
     double maxAlloc;    // cap of the scaled ideal time
