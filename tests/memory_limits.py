@@ -4,8 +4,9 @@ hash and threads than fit: it must say so, keep a working table and pool,
 and go on answering."""
 import re
 import resource
-import subprocess
 import sys
+
+from uci_pipe import converse
 
 LIMIT = 1 << 30
 
@@ -23,15 +24,12 @@ commands = [
     "setoption name Hash value 131072",
     "position startpos moves e2e4",
     "perft 2",
-    "isready",
-    "quit",
 ]
-result = subprocess.run([engine], input="\n".join(commands) + "\n", capture_output=True, text=True,
-                        timeout=60, preexec_fn=limit_memory)
-out = result.stdout
+status, stdout, stderr = converse(engine, [c.encode() for c in commands], preexec_fn=limit_memory)
+out = stdout.decode()
 failures = []
-if result.returncode != 0:
-    failures.append(f"exit status {result.returncode}: {result.stderr[-500:]!r}")
+if status != 0:
+    failures.append(f"exit status {status}: {stderr[-500:]!r}")
 hash_sizes = [int(size) for size in re.findall(r"info string set Hash to (\d+)MB", out)]
 limited = [int(size) for size in re.findall(r"info string Hash limited to (\d+)MB", out)]
 if len(limited) != 2 or any(size * 2**20 > LIMIT * 3 // 4 for size in limited):

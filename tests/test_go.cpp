@@ -110,6 +110,27 @@ TEST(GoCommand, SearchMovesAndMultiPV) {
     EXPECT_EQ(castle.searchMoves, (std::vector<std::string>{"e1h1"}));
 }
 
+TEST(GoCommand, MateLimitAloneIsUntimed) {
+    struct Case {
+        const char* line;
+        int mateLimit, byTimeControl, byDepth;
+    } cases[] = {
+        {"go mate 3", 3, 0, 0},
+        {"go mate 2 depth 9", 2, 0, 1},
+        {"go mate 4 wtime 1000 btime 1000", 4, 1, 0},  // a clock still times the search
+        {"go mate 0", 0, 1, 0},                         // no mate to look for: an ordinary go
+        {"go mate -2", 0, 1, 0},
+        {"go mate 100000", MAX_PLY, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.line);
+        EXPECT_EQ(p.limits.mateLimit, c.mateLimit) << c.line;
+        EXPECT_EQ(p.limits.byTimeControl, c.byTimeControl) << c.line;
+        EXPECT_EQ(p.limits.byDepth, c.byDepth) << c.line;
+        EXPECT_EQ(p.limits.infinite, 0) << c.line;
+    }
+}
+
 TEST(GoCommand, TokensAreWholeWords) {
     EXPECT_TRUE(goLineHasToken("go infinite", "infinite"));
     EXPECT_TRUE(goLineHasToken("go  ponder wtime 5", "ponder"));

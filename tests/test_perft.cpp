@@ -1,8 +1,11 @@
 // Perft along every reference line, to the depths that stay quick.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "movegen/perft.h"
 #include "test_support.h"
@@ -45,4 +48,23 @@ TEST(Perft, MatedAndStalematedPositionsHaveNoLeaves) {
         EXPECT_EQ(perft(&board, 1), 0u) << fen;
         EXPECT_EQ(perft(&board, 3), 0u) << fen;
     }
+}
+
+TEST(Perft, StopFlagEndsTheCountEarly) {
+    initEngineOnce();
+    Board board = boardFrom(StartPosition);
+    std::atomic<int> stop{0};
+    EXPECT_EQ(perft(&board, 3, &stop), 8902u);
+    stop = 1;
+    EXPECT_EQ(perft(&board, 3, &stop), 0u);
+
+    // Set while a deep count runs: the count ends, short of the 3195901860 leaves.
+    stop = 0;
+    uint64_t count = 0;
+    std::thread counter([&] { count = perft(&board, 7, &stop); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = 1;
+    counter.join();
+    EXPECT_LT(count, 3195901860u);
+    EXPECT_EQ(fenOf(board), StartPosition);  // every move taken back
 }

@@ -42,13 +42,19 @@ struct SearchFixture : ::testing::Test {
     }
 
     std::string run(const std::string& fen, int depth, int multiPV = 1) {
+        SearchLimits given{};
+        given.byDepth = depth > 0;
+        given.depthLimit = depth;
+        given.infinite = depth == 0;
+        given.multiPV = multiPV;
+        return runWith(fen, given);
+    }
+
+    // One search under the given limits, timed from now; returns its output.
+    std::string runWith(const std::string& fen, const SearchLimits& given) {
         if (!threads) usePool(1);
         Board board = boardFrom(fen);
-        limits = SearchLimits{};
-        limits.byDepth = depth > 0;
-        limits.depthLimit = depth;
-        limits.infinite = depth == 0;
-        limits.multiPV = multiPV;
+        limits = given;
         limits.startTime = getRealTime();
         testing::internal::CaptureStdout();
         getBestMove(threads, &board, &limits, &best, &ponder);
@@ -176,18 +182,90 @@ TEST_F(SearchFixture, StopReturnsACompletedDepthsMove) {
 
 TEST_F(SearchFixture, NodeLimitStopsAllThreadsTogether) {
     usePool(2);
-    Board board = boardFrom(StartPosition);
-    limits = SearchLimits{};
-    limits.multiPV = 1;
-    limits.nodeLimit = 30000;
-    limits.startTime = getRealTime();
-    testing::internal::CaptureStdout();
-    getBestMove(threads, &board, &limits, &best, &ponder);
-    testing::internal::GetCapturedStdout();
+    SearchLimits given{};
+    given.multiPV = 1;
+    given.nodeLimit = 30000;
+    runWith(StartPosition, given);
     uint64_t nodes = nodesSearchedThreadPool(threads);
     EXPECT_GE(nodes, 30000u);
     EXPECT_LT(nodes, 30000u + 2 * 1024 + 2000);  // the test is made every 1024 nodes per thread
     EXPECT_NE(best, MOVE_NONE);
+}
+
+TEST_F(SearchFixture, MateLimitEndsTheSearchAtTheMate) {
+    SearchLimits given{};
+    given.multiPV = 1;
+    given.mateLimit = 2;
+    std::string out = runWith("4k3/8/3K4/8/8/8/8/R7 w - - 0 1", given);
+    EXPECT_EQ(threads[0].values[0], MATE - 3);
+    EXPECT_LT(threads[0].depth, MAX_PLY - 1);  // ended by the mate, not by the greatest depth
+    EXPECT_NE(out.find("score mate 2 "), std::string::npos) << out;
+}
+
+// The last line of a search cut off by its node limit: the last completed
+// depth, its line, and the node count that ended it.
+TEST_F(SearchFixture, InterruptedSearchEndsWithAFinalLine) {
+    SearchLimits given{};
+    given.multiPV = 1;
+    given.nodeLimit = 50000;
+    std::string out = runWith(StartPosition, given);
+    ASSERT_TRUE(threads[0].aborted);
+    std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    std::istringstream words(last);
+    std::string word, pvFirst;
+    int depth = 0;
+    unsigned long long nodes = 0;
+    while (words >> word) {
+        if (word == "depth") words >> depth;
+        if (word == "nodes") words >> nodes;
+        if (word == "pv") words >> pvFirst;
+    }
+    EXPECT_EQ(depth, threads[0].depth - 1) << last;
+    EXPECT_GE(nodes, 50000u) << last;
+    EXPECT_EQ(pvFirst, text(best)) << last;
+    EXPECT_EQ(last.find("bound"), std::string::npos) << last;
+}
+
+// Bound lines name a line: a fail high its own, a fail low the line's last result.
+TEST_F(SearchFixture, BoundLinesCarryALine) {
+    usePool(1);
+    Board start = boardFrom(StartPosition);
+    Board afterE4 = boardFrom("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    Board afterD4 = boardFrom("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1");
+    TimeManager tm{};
+    tm.startTime = getRealTime();
+    tm.depth = 6;
+    tm.pv.length = 2;
+    tm.pv.line[0] = moveNamed(start, "e2e4");
+    tm.pv.line[1] = moveNamed(afterE4, "e7e5");
+    SearchThread* thread = &threads[0];
+    thread->tm = &tm;
+    thread->board = start;
+    thread->depth = 7;
+    thread->bestMoves[1] = moveNamed(start, "d2d4");
+    thread->ponderMoves[1] = moveNamed(afterD4, "d7d5");
+
+    struct Case {
+        int multiPV, value;
+        bool ownLine;
+        const char* ending;
+    } cases[] = {
+        {0, 0, false, " upperbound time"},
+        {0, 0, true, " upperbound time"},
+        {1, 0, false, " upperbound time"},
+        {0, 50, true, " lowerbound time"},
+    };
+    for (const Case& c : cases) {
+        thread->multiPV = c.multiPV;
+        thread->pv.length = 0;
+        if (c.ownLine) thread->pv.line[thread->pv.length++] = moveNamed(start, "c2c4");
+        testing::internal::CaptureStdout();
+        uciReport(threads, 10, 30, c.value);
+        std::string line = testing::internal::GetCapturedStdout();
+        const char* expected = c.ownLine ? "pv c2c4 \n" : c.multiPV == 0 ? "pv e2e4 e7e5 \n" : "pv d2d4 d7d5 \n";
+        EXPECT_NE(line.find(c.ending), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.find(" pv ") + 1), expected) << line;
+    }
 }
 
 TEST_F(SearchFixture, QuiescenceStandsPatAndScoresRepetitions) {

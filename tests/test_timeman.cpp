@@ -149,4 +149,32 @@ TEST(TimeManagement, StopTestsHonourPonderingAndDepth) {
     delete thread;
 }
 
+TEST(TimeManagement, MateLimitStopsOnlyAtAProvenMateThatShort) {
+    SearchThread* thread = new SearchThread{};
+    SearchLimits limits{};
+    TimeManager tm{};
+    thread->limits = &limits;
+    thread->tm = &tm;
+    tm.startTime = getRealTime();
+    tm.depth = 7;
+    struct Case {
+        int mateLimit, value;
+        bool stops;
+    } cases[] = {
+        {2, MATE - 3, true},   // mate in 2
+        {2, MATE - 1, true},   // mate in 1
+        {1, MATE - 3, false},  // mate in 2 is more than asked
+        {3, -MATE + 2, false}, // being mated
+        {3, 250, false},
+        {3, TBWIN - 10, false},  // a tablebase win is no mate
+        {0, MATE - 1, false},    // no mate asked for: the search runs on
+    };
+    for (const Case& c : cases) {
+        limits.mateLimit = c.mateLimit;
+        tm.values[tm.depth] = c.value;
+        EXPECT_EQ(terminateSearchEarly(thread), c.stops) << c.mateLimit << " " << c.value;
+    }
+    delete thread;
+}
+
 }  // namespace

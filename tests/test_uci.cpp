@@ -65,9 +65,31 @@ TEST_F(Uci, OptionEchoesShowTheValueInUse) {
     setOption("setoption name SyzygyProbeDepth value 0");
 }
 
-TEST_F(Uci, PositionMoveListsSkipUnknownMoves) {
-    position("position startpos moves e2e4 e7e5 e9e9 g1f3");
-    EXPECT_EQ(fenOf(state.board), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
+TEST_F(Uci, PositionMoveListsStopAtTheFirstMoveThatCannotBePlayed) {
+    const char* afterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
+    struct Case {
+        const char* line;
+        const char* fen;
+        const char* message;  // nullptr: the whole list is played silently
+    } cases[] = {
+        {"position startpos moves e2e4 e7e5 g1f3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2",
+         nullptr},
+        {"position startpos moves  e2e4   e7e5 ", afterE4E5, nullptr},
+        {"position startpos moves e2e4 e7e5 e9e9 g1f3", afterE4E5,
+         "info string move 3 (e9e9) is not legal here, the position stops before it\n"},
+        {"position startpos moves e2e4 e7e5 e1g1 g1f3", afterE4E5,
+         "info string move 3 (e1g1) is not legal here, the position stops before it\n"},
+        {"position startpos moves e2e4 e7e5 g1", afterE4E5,
+         "info string move 3 (g1) is not legal here, the position stops before it\n"},
+        {"position startpos moves e2e4 e7e5 g1f3xxxxxxxxxxxxxxxxxxxx b8c6", afterE4E5,
+         "info string move 3 (g1f3xxxxxxxxxxxx) is not legal here, the position stops before it\n"},
+        {"position startpos moves e7e5 e2e4", StartPosition,
+         "info string move 1 (e7e5) is not legal here, the position stops before it\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(position(c.line), c.message ? c.message : "") << c.line;
+        EXPECT_EQ(fenOf(state.board), c.fen) << c.line;
+    }
 
     position("position fen 8/8/8/8/8/8/8/K6k w - - 0 1 moves a1b2");
     EXPECT_EQ(state.board.squares[sq("b2")], makePiece(KING, WHITE));
@@ -118,4 +140,9 @@ TEST_F(Uci, PerftCommand) {
         uciPerft(c.line, &state);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.output) << c.line;
     }
+    // A stopped perft prints no count.
+    std::atomic<int> stop{1};
+    ::testing::internal::CaptureStdout();
+    uciPerft("perft 3", &state, &stop);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }

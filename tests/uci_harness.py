@@ -177,13 +177,14 @@ def check_dialogues(command, referee):
         fail(f"ponderhit: illegal {line}")
 
     # isready in infinite analysis is answered at once; position and go wait for the stop.
+    # (An isready behind held commands waits for them: uci_dialogue.py.)
     engine.send("position startpos")
     engine.send("go infinite")
-    engine.send("position startpos moves e2e4")
     engine.send("isready")
     _, before = engine.expect("readyok", 1)
     if any(l.startswith("bestmove") for l in before):
         fail("isready during go infinite waited for the search")
+    engine.send("position startpos moves e2e4")
     engine.send("go depth 1")
     if not engine.quiet_for("bestmove", 0.3):
         fail("held commands ran before stop")
@@ -195,13 +196,7 @@ def check_dialogues(command, referee):
     if best_move_of(second)[0] not in referee.judge("position startpos moves e2e4")[1]:
         fail(f"held position and go were not applied in order: {second}")
 
-    # isready during a search that ends by itself comes after its bestmove.
-    engine.send("position startpos")
-    engine.send("go movetime 300")
-    engine.send("isready")
-    _, before = engine.expect("readyok", 5)
-    if not any(l.startswith("bestmove") for l in before):
-        fail("isready during go movetime was answered before bestmove")
+    # isready during searches that end by themselves: uci_dialogue.py.
 
     # No legal move: the null move, after a score line.
     for fen, score in (("7k/5QQ1/8/8/8/8/8/K7 b - - 0 1", "mate 0"), ("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "cp 0")):

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Feeds an engine process input no front end should send and checks that it
 keeps answering: overlong lines, binary garbage, bad FENs, odd option values."""
-import subprocess
 import sys
+
+from uci_pipe import converse
 
 engine = sys.argv[1]
 lines = [
@@ -27,14 +28,12 @@ lines = [
     b"eval",
     b"eval ",
     b"perft 2",
-    b"isready",
-    b"quit",
 ]
-result = subprocess.run([engine], input=b"\n".join(lines) + b"\n", capture_output=True, timeout=60)
-out = result.stdout.decode("latin-1")
+status, stdout, stderr = converse(engine, lines)
+out = stdout.decode("latin-1")
 failures = []
-if result.returncode != 0:
-    failures.append(f"exit status {result.returncode}: {result.stderr[-500:]!r}")
+if status != 0:
+    failures.append(f"exit status {status}: {stderr[-500:]!r}")
 if not out.rstrip().endswith("readyok"):
     failures.append("no readyok at the end")
 if "info string ignoring a line longer" not in out:

@@ -52,21 +52,26 @@ def main():
         print(f"{args.engine}: processor lacks its instructions, skipped")
         return 0
 
-    commands, expected = [], []
-    for fen, counts in read_lines(args.file):
-        commands.append(f"setoption name UCI_Chess960 value {'true' if is_chess960(fen) else 'false'}")
-        commands.append(f"position fen {fen}")
-        for depth, count in enumerate(counts, 1):
+    start = time.time()
+    engine = subprocess.Popen(shlex.split(args.runner) + [args.engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    expected, counts = [], []
+    for fen, depths in read_lines(args.file):
+        # Each line ends with isready, answered once its perfts have printed their counts.
+        commands = [f"setoption name UCI_Chess960 value {'true' if is_chess960(fen) else 'false'}",
+                    f"position fen {fen}"]
+        for depth, count in enumerate(depths, 1):
             if args.max_nodes and count > args.max_nodes:
                 break
             commands.append(f"perft {depth}")
             expected.append((fen, depth, count))
-    commands.append("quit")
-
-    start = time.time()
-    output = subprocess.run(shlex.split(args.runner) + [args.engine], input="\n".join(commands) + "\n",
-                            capture_output=True, text=True, check=True).stdout
-    counts = [int(line) for line in output.split("\n") if line.strip().isdigit()]
+        engine.stdin.write("\n".join(commands + ["isready"]) + "\n")
+        engine.stdin.flush()
+        for line in engine.stdout:
+            if line.strip() == "readyok":
+                break
+            if line.strip().isdigit():
+                counts.append(int(line))
+    engine.communicate("quit\n")
     failures = 0
     if len(counts) != len(expected):
         print(f"expected {len(expected)} perft answers, got {len(counts)}")

@@ -18,13 +18,59 @@ constexpr int ASPIRATION_WINDOW = 10;
 constexpr double BOUND_REPORT_DELAY = 2500;  // fail-high and fail-low lines wait this long
 
 // Thread 0's record of a completed depth, from which the move is played.
-void recordDepth(SearchThread* thread) {
+void recordDepth(SearchThread* thread, const PrincipalVariation& firstLine) {
     TimeManager* tm = thread->tm;
     int depth = thread->depth;
     tm->depth = depth;
     tm->values[depth] = thread->values[0];
     tm->bestMoves[depth] = thread->bestMoves[0];
     tm->ponderMoves[depth] = thread->ponderMoves[0];
+    tm->pv = firstLine;
+}
+
+// Prints one info line in a single write, so that a "readyok" printed
+// meanwhile by the main thread cannot land inside it.
+void printReport(const SearchThread* threads, int depth, int multiPV, int value, const char* bound,
+                 const PrincipalVariation& pv) {
+    const SearchThread* thread = &threads[0];
+    int hashfull = hashfullTT();
+    int time = int(elapsedTime(thread->tm));
+    uint64_t nodes = nodesSearchedThreadPool(threads);
+    uint64_t tbhits = tbhitsThreadPool(threads);
+    int nps = int(nodes / uint64_t(time + 1) * 1000);
+
+    char wdl[32] = "";
+    if (SHOW_WDL) writeWdlField(wdl, sizeof wdl, wdlRates(value, wdlMaterial(&thread->board)));
+
+    const char* type = "cp";
+    int score = value;
+    if (value >= MATE_IN_MAX) type = "mate", score = movesToMate(value);
+    else if (value <= -MATE_IN_MAX) type = "mate", score = (-MATE - value) / 2;
+
+    char line[256 + 6 * MAX_PLY];
+    int length = std::snprintf(line, sizeof line,
+                               "info depth %d seldepth %d multipv %d score %s %d%s%stime %d nodes %llu nps %d tbhits %llu "
+                               "hashfull %d pv ",
+                               depth, thread->seldepth, multiPV + 1, type, score, bound, wdl, time,
+                               (unsigned long long)nodes, nps, (unsigned long long)tbhits, hashfull);
+    for (int i = 0; i < pv.length; i++) {
+        char text[8];
+        moveToString(pv.line[i], text, thread->board.chess960);
+        length += std::snprintf(line + length, sizeof line - length, "%s ", text);
+    }
+    std::snprintf(line + length, sizeof line - length, "\n");
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+// A fail low leaves no line of its own: the line's previous result stands in.
+PrincipalVariation previousLine(const SearchThread* thread) {
+    if (thread->multiPV == 0 && thread->tm->depth > 0) return thread->tm->pv;
+    PrincipalVariation pv{};
+    Move best = thread->bestMoves[thread->multiPV], reply = thread->ponderMoves[thread->multiPV];
+    if (best != MOVE_NONE) pv.line[pv.length++] = best;
+    if (best != MOVE_NONE && reply != MOVE_NONE) pv.line[pv.length++] = reply;
+    return pv;
 }
 
 }  // namespace
@@ -32,6 +78,7 @@ void recordDepth(SearchThread* thread) {
 void iterativeDeepening(SearchThread* thread) {
     if (thread->nthreads > 8) bindThisThread(thread->index);
 
+    PrincipalVariation firstLine{};
     for (thread->depth = 1; thread->depth < MAX_PLY; thread->depth++) {
         for (thread->multiPV = 0; thread->multiPV < thread->limits->multiPV; thread->multiPV++) {
             int value = aspirationWindow(thread);
@@ -40,10 +87,11 @@ void iterativeDeepening(SearchThread* thread) {
             thread->values[thread->multiPV] = value;
             thread->bestMoves[thread->multiPV] = pv.line[0];
             thread->ponderMoves[thread->multiPV] = pv.length > 1 ? pv.line[1] : MOVE_NONE;
+            if (thread->multiPV == 0) firstLine = pv;
         }
         if (thread->index != 0) continue;
 
-        recordDepth(thread);
+        recordDepth(thread, firstLine);
         if (thread->limits->byTimeControl) updateTimeManagment(thread->tm, thread->depth);
         if (terminateSearchEarly(thread)) return;
         // The helpers join once a move is in hand, so that they never delay
@@ -87,33 +135,13 @@ void writeWdlField(char* text, size_t size, WdlRates rates) {
 
 void uciReport(SearchThread* threads, int alpha, int beta, int value) {
     const SearchThread* thread = &threads[0];
-    int hashfull = hashfullTT();
-    int time = int(elapsedTime(thread->tm));
-    uint64_t nodes = nodesSearchedThreadPool(threads);
-    uint64_t tbhits = tbhitsThreadPool(threads);
-    int nps = int(nodes / uint64_t(time + 1) * 1000);
-
     int bounded = std::max(alpha, std::min(value, beta));
-    const char* type = "cp";
-    int score = bounded;
-    if (bounded >= MATE_IN_MAX) type = "mate", score = (MATE - bounded + 1) / 2;
-    else if (bounded <= -MATE_IN_MAX) type = "mate", score = (-MATE - bounded) / 2;
     const char* bound = bounded >= beta ? " lowerbound " : bounded <= alpha ? " upperbound " : " ";
-    char wdl[32] = "";
-    if (SHOW_WDL) writeWdlField(wdl, sizeof wdl, wdlRates(bounded, wdlMaterial(&thread->board)));
+    const PrincipalVariation& pv = thread->pv.length > 0 ? thread->pv : previousLine(thread);
+    printReport(threads, thread->depth, thread->multiPV, bounded, bound, pv);
+}
 
-    // Composed whole and written at once, so that a readyok printed by the
-    // command loop meanwhile cannot land inside the line.
-    char line[256 + 6 * MAX_PLY];
-    int length = std::snprintf(line, sizeof line,
-                               "info depth %d seldepth %d multipv %d score %s %d%s%stime %d nodes %llu nps %d tbhits %llu hashfull %d pv ",
-                               thread->depth, thread->seldepth, thread->multiPV + 1, type, score, bound, wdl, time,
-                               (unsigned long long)nodes, nps, (unsigned long long)tbhits, hashfull);
-    for (int i = 0; i < thread->pv.length; i++) {
-        char text[8];
-        moveToString(thread->pv.line[i], text, thread->board.chess960);
-        length += std::snprintf(line + length, sizeof line - size_t(length), "%s ", text);
-    }
-    std::printf("%s\n", line);
-    std::fflush(stdout);
+void uciFinalReport(SearchThread* threads) {
+    const TimeManager* tm = threads[0].tm;
+    if (tm->depth > 0) printReport(threads, tm->depth, 0, tm->values[tm->depth], " ", tm->pv);
 }

@@ -114,6 +114,8 @@ void getBestMove(SearchThread* threads, Board* board, SearchLimits* limits, Move
     iterativeDeepening(&threads[0]);  // wakes the workers after depth 1
     ABORT_SIGNAL = 1;
     waitForWorkers(threads);
+    // A completed depth has reported itself; an interrupted one has not.
+    if (threads[0].aborted) uciFinalReport(threads);
 
     *best = tm.bestMoves[tm.depth];
     *ponder = tm.ponderMoves[tm.depth];

@@ -1,6 +1,6 @@
 #pragma once
 // What one search is asked to do: clock, fixed time or depth, infinite
-// analysis, the number of lines and restrictions of the root moves.
+// analysis, a mate to find, the number of lines and restrictions of the root moves.
 #include "board/move.h"
 
 struct SearchLimits {
@@ -19,4 +19,8 @@ struct SearchLimits {
     Move searchMoves[MOVE_LIST_SIZE];    // unused entries are MOVE_NONE
     Move excludedMoves[MOVE_LIST_SIZE];  // written only by the root tablebase probe
     uint64_t nodeLimit;                  // nodes of all threads together; 0 when not given
+    int mateLimit;                       // go mate: stop once mate in this many moves is proven; 0 when not given
 };
+
+// Moves until mate for the side to move, from a winning mate value (as "score mate" reports it).
+inline int movesToMate(int value) { return (MATE - value + 1) / 2; }

@@ -65,6 +65,8 @@ bool terminateSearchEarly(const SearchThread* thread) {
     if (limits->byTimeControl && (terminateTimeManagment(tm) || elapsedTime(tm) > tm->maxUsage)) return true;
     if (limits->byMoveTime && elapsedTime(tm) > limits->moveTime) return true;
     if (limits->byDepth && limits->depthLimit <= tm->depth) return true;
+    int value = tm->values[tm->depth];
+    if (limits->mateLimit && value >= MATE_IN_MAX && movesToMate(value) <= limits->mateLimit) return true;
     return false;
 }
 

@@ -4,14 +4,14 @@
 #include "board/types.h"
 #include "movegen/move.h"
 #include "search/limits.h"
-
-struct SearchThread;
+#include "search/thread.h"
 
 struct TimeManager {
     int depth;  // last depth completed by thread 0
     int values[MAX_PLY];
     Move bestMoves[MAX_PLY];
     Move ponderMoves[MAX_PLY];
+    PrincipalVariation pv;  // the first (best) MultiPV line of that depth
     double startTime;
     double idealUsage;  // no new depth after this, before stability scaling
     double maxAlloc;    // cap of the scaled ideal time

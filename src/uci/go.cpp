@@ -48,8 +48,8 @@ void parseGoLimits(const char* text, const Board* board, const Move* legal, int 
     int count = splitTokens(copy, tokens, MAX_GO_TOKENS);
 
     double wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = -1, movetime = 0;
-    int64_t depth = 0, nodes = 0;
-    int infinite = 0, searchmoves = 0, named = 0;
+    int64_t depth = 0, nodes = 0, mate = 0;
+    int infinite = 0, searchmoves = 0, named = 0, clock = 0;
     *ponder = 0;
 
     // A keyword missing its value at the end of the line reads as 0.
@@ -57,14 +57,15 @@ void parseGoLimits(const char* text, const Board* board, const Move* legal, int 
 
     for (int i = 1; i < count; i++) {
         const char* token = tokens[i];
-        if (strEquals(token, "wtime")) wtime = double(value(i));
-        else if (strEquals(token, "btime")) btime = double(value(i));
+        if (strEquals(token, "wtime")) wtime = double(value(i)), clock = 1;
+        else if (strEquals(token, "btime")) btime = double(value(i)), clock = 1;
         else if (strEquals(token, "winc")) winc = double(value(i));
         else if (strEquals(token, "binc")) binc = double(value(i));
         else if (strEquals(token, "movestogo")) movestogo = double(value(i));
         else if (strEquals(token, "movetime")) movetime = double(value(i));
         else if (strEquals(token, "depth")) depth = clampValue(value(i), -1000, 1000);
         else if (strEquals(token, "nodes")) nodes = value(i);
+        else if (strEquals(token, "mate")) mate = clampValue(value(i), 0, MAX_PLY);
         else if (strEquals(token, "infinite")) infinite = 1;
         else if (strEquals(token, "searchmoves")) searchmoves = 1;
         else if (strEquals(token, "ponder")) *ponder = 1;
@@ -87,7 +88,9 @@ void parseGoLimits(const char* text, const Board* board, const Move* legal, int 
     limits->infinite = infinite;
     limits->nodeLimit = nodes > 0 ? uint64_t(nodes) : 0;
     limits->byMoveTime = movetime != 0;
-    limits->byTimeControl = movetime == 0 && depth == 0 && !infinite && nodes <= 0;
+    // A mate search alone runs until the mate is found; with a clock it is timed as well.
+    limits->byTimeControl = movetime == 0 && depth == 0 && !infinite && nodes <= 0 && (mate == 0 || clock);
+    limits->mateLimit = int(mate);
     limits->byDepth = depth != 0;
     limits->bySearchMoves = searchmoves;
     limits->depthLimit = int(depth);

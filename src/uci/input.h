@@ -3,7 +3,8 @@
 
 constexpr int INPUT_BUFFER_SIZE = 8192;
 
-enum class InputStatus { Line, TooLong, End };
+// None: no line, the reader's wait was cut short (uci/reader.h).
+enum class InputStatus { Line, TooLong, End, None };
 
 // Reads one line into line (INPUT_BUFFER_SIZE bytes). A line ends at a line
 // feed, a carriage return or a CR LF pair, which is cut off; a NUL byte is

@@ -7,16 +7,18 @@
 #include "uci/text.h"
 #include "uci/uci.h"
 
-static void playMoveText(Board* board, const char* text) {
+// Plays the legal move spelt by text; returns false when there is none.
+static bool playMoveText(Board* board, const char* text) {
     Move moves[MOVE_LIST_SIZE];
     int size = genAllLegalMoves(board, moves);
     for (int i = 0; i < size; i++) {
-        char name[6];
+        char name[8];
         moveToString(moves[i], name, board->chess960);
         if (!strEquals(name, text)) continue;
         applyGameMove(board, moves[i]);
-        return;
+        return true;
     }
+    return false;
 }
 
 void uciPosition(const char* line, UciState* state) {
@@ -37,14 +39,19 @@ void uciPosition(const char* line, UciState* state) {
 
     const char* moves = std::strstr(line, "moves");
     if (!moves) return;
-    const char* p = std::strlen(moves) > 6 ? moves + 6 : "";
-    while (*p) {
-        size_t length = std::strlen(p);
-        if (length < 4) break;
-        char text[6] = {p[0], p[1], p[2], p[3], 0, 0};
-        p += 4;
-        if (*p && *p != ' ') text[4] = *p++;
-        playMoveText(&state->board, text);
+    // Moves after one that cannot be played would belong to another game.
+    const char* p = moves + 5;
+    for (int number = 1;; number++) {
         while (*p == ' ') p++;
+        if (!*p) return;
+        size_t length = std::strcspn(p, " ");
+        char text[8] = {};
+        if (length < sizeof text) std::memcpy(text, p, length);
+        if (length >= sizeof text || !playMoveText(&state->board, text)) {
+            std::printf("info string move %d (%.*s) is not legal here, the position stops before it\n", number,
+                        int(length < 16 ? length : 16), p);
+            return;
+        }
+        p += length;
     }
 }

@@ -1,10 +1,11 @@
 #include "uci/uci.h"
 
-#include <pthread.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "bitboards/attacks.h"
 #include "bitboards/masks.h"
@@ -20,6 +21,7 @@
 #include "tt/transposition.h"
 #include "uci/go.h"
 #include "uci/input.h"
+#include "uci/reader.h"
 #include "uci/settings.h"
 #include "uci/text.h"
 
@@ -48,26 +50,54 @@ void initUciState(UciState* state) {
 // Deep perft would run the board's history past its end; nobody waits that long anyway.
 constexpr int MAX_PERFT_DEPTH = MAX_PLY;
 
-void uciPerft(const char* line, const UciState* state) {
+void uciPerft(const char* line, const UciState* state, const std::atomic<int>* stop) {
     int64_t depth = std::strlen(line) > 6 ? readLeadingInteger(line + 6) : 0;
     if (depth > MAX_PERFT_DEPTH) {
         std::printf("info string perft depth limited to %d\n", MAX_PERFT_DEPTH);
         depth = MAX_PERFT_DEPTH;
     }
-    // A copy, so that a perft typed during a search leaves the searched board alone.
+    // A copy, so that the board stays as it is for print and eval meanwhile.
     Board board = state->board;
-    uint64_t count = depth <= 0 ? 1 : perft(&board, int(depth));
-    std::printf("%llu\n", (unsigned long long)count);
+    uint64_t count = depth <= 0 ? 1 : perft(&board, int(depth), stop);
+    if (!stop || !stop->load()) std::printf("%llu\n", (unsigned long long)count);
     std::fflush(stdout);
 }
 
-static GoRequest goRequest;
-static bool goIsInfinite;
+// A search or a perft runs beside the dialogue while its thread holds READYLOCK.
+enum class Job { Search, Perft };
+static Job runningJob;
 
-static void* runGoThread(void* request) {
-    uciGo(static_cast<GoRequest*>(request));
-    return nullptr;
+// Only the main thread takes READYLOCK, so probing it cannot steal it from anyone.
+static bool jobRunning() {
+    if (READYLOCK.try_acquire()) {
+        READYLOCK.release();
+        return false;
+    }
+    return true;
 }
+
+static bool jobEnded() { return !jobRunning(); }
+
+// Runs body, which releases READYLOCK at its end, on a thread of its own;
+// returns false when there is no thread to spare and body ran here instead.
+static bool startJob(Job kind, void (*body)()) {
+    runningJob = kind;
+    auto run = [body] {
+        body();
+        nudgeInputWait();
+    };
+    try {
+        std::thread(run).detach();
+        return true;
+    } catch (const std::system_error&) {
+        run();
+        return false;
+    }
+}
+
+static GoRequest goRequest;
+
+static void runSearch() { uciGo(&goRequest); }
 
 // The main thread holds READYLOCK already; the go thread releases it. Waits
 // until the search has cleared its flags, so that a "stop" read next is not lost.
@@ -77,20 +107,26 @@ static void startGoThread(const char* line, UciState* state) {
     goRequest.board = &state->board;
     goRequest.threads = state->threads;
     goRequest.stopReceived = 0;
-    goIsInfinite = goLineHasToken(line, "infinite");
 
     uint32_t before = SEARCHES_STARTED.load();
-    pthread_t thread;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    bool started = pthread_create(&thread, &attributes, runGoThread, &goRequest) == 0;
-    pthread_attr_destroy(&attributes);
-    if (!started) {
-        uciGo(&goRequest);  // no thread to spare: search here, the dialogue waits
-        return;
-    }
+    if (!startJob(Job::Search, runSearch)) return;
     while (SEARCHES_STARTED.load() == before) SEARCHES_STARTED.wait(before);
+}
+
+static char perftLine[INPUT_BUFFER_SIZE];
+static const UciState* perftState;
+
+static void runPerft() {
+    uciPerft(perftLine, perftState, &ABORT_SIGNAL);
+    READYLOCK.release();
+}
+
+// The main thread holds READYLOCK, so no search runs that could clear the flag again.
+static void startPerftThread(const char* line, const UciState* state) {
+    ABORT_SIGNAL = 0;
+    std::snprintf(perftLine, sizeof perftLine, "%s", line);
+    perftState = state;
+    startJob(Job::Perft, runPerft);
 }
 
 static void stopSearch() {
@@ -99,19 +135,13 @@ static void stopSearch() {
     goRequest.stopReceived = 1;
 }
 
-// A search runs that only stop (or ponderhit) can end. Only the main thread
-// takes READYLOCK, so probing it here cannot steal it from anyone.
-static bool searchWaitsForStop() {
-    if (READYLOCK.try_acquire()) {
-        READYLOCK.release();
-        return false;
-    }
-    return IS_PONDERING || (goIsInfinite && !goRequest.stopReceived);
-}
-
-static bool takesReadyLock(const char* line) {
-    return strEquals(line, "isready") || strEquals(line, "ucinewgame") || strStartsWith(line, "setoption") ||
-           strStartsWith(line, "position") || strStartsWith(line, "go");
+// Commands that would change what the running job reads wait until it has
+// ended; isready waits for a perft's count, so that it can mark its end.
+static bool waitsForJob(const char* line) {
+    if (!jobRunning()) return false;
+    if (strEquals(line, "isready")) return runningJob == Job::Perft;
+    return strEquals(line, "ucinewgame") || strStartsWith(line, "setoption") || strStartsWith(line, "position") ||
+           strStartsWith(line, "go") || strStartsWith(line, "perft");
 }
 
 // Prints the static evaluation term by term. No cache is read or written,
@@ -126,15 +156,13 @@ void uciEval(const UciState* state) {
     std::fflush(stdout);
 }
 
-// Runs one command; returns false when the dialogue ends.
-static bool uciCommand(const char* line, UciState* state) {
+// Runs one command whose turn has come (stop, ponderhit and quit excepted).
+static void uciCommand(const char* line, UciState* state) {
     if (strEquals(line, "uci")) {
         printUciIdentification();
     } else if (strEquals(line, "isready")) {
-        READYLOCK.acquire();
         std::printf("readyok\n");
         std::fflush(stdout);
-        READYLOCK.release();
     } else if (strEquals(line, "ucinewgame")) {
         READYLOCK.acquire();
         resetThreadPool(state->threads);
@@ -153,26 +181,19 @@ static bool uciCommand(const char* line, UciState* state) {
     } else if (strStartsWith(line, "go")) {
         READYLOCK.acquire();
         startGoThread(line, state);
-    } else if (strEquals(line, "ponderhit")) {
-        IS_PONDERING = 0;
-    } else if (strEquals(line, "stop")) {
-        stopSearch();
-    } else if (strEquals(line, "quit")) {
-        stopSearch();
-        return false;
     } else if (strStartsWith(line, "perft")) {
-        uciPerft(line, state);
+        READYLOCK.acquire();
+        startPerftThread(line, state);
     } else if (strEquals(line, "eval")) {
         uciEval(state);
     } else if (strStartsWith(line, "print")) {
         printBoard(&state->board);
         std::fflush(stdout);
     }
-    return true;
 }
 
-// Commands that must wait for a search that only stop can end are held
-// here, in order, so that the stop behind them can still be read.
+// Commands that must wait for the running job are held here, in order,
+// so that the stop behind them can still be read.
 constexpr int MAX_HELD_COMMANDS = 64;
 static char heldCommands[MAX_HELD_COMMANDS][INPUT_BUFFER_SIZE];
 static int heldCount;
@@ -186,38 +207,53 @@ static void holdCommand(const char* line) {
     std::snprintf(heldCommands[heldCount++], INPUT_BUFFER_SIZE, "%s", line);
 }
 
-// Runs held commands until one starts a search that only stop can end again.
+// Runs held commands until one must wait for a job (perhaps one it started).
 static void runHeldCommands(UciState* state) {
     int done = 0;
-    while (done < heldCount && !searchWaitsForStop()) uciCommand(heldCommands[done++], state);
+    while (done < heldCount && !waitsForJob(heldCommands[done])) uciCommand(heldCommands[done++], state);
     heldCount -= done;
     std::memmove(heldCommands[0], heldCommands[done], sizeof heldCommands[0] * heldCount);
 }
 
+// Returns false when the dialogue ends.
+static bool takeLine(const char* line, UciState* state) {
+    if (strEquals(line, "quit")) return false;
+    if (strEquals(line, "stop")) {
+        stopSearch();
+    } else if (strEquals(line, "ponderhit")) {
+        IS_PONDERING = 0;
+    } else if (heldCount > 0 || waitsForJob(line)) {
+        holdCommand(line);
+    } else {
+        uciCommand(line, state);
+    }
+    return true;
+}
+
+// A stopped search still prints its bestmove; a stopped perft prints nothing.
+// Should the job not end in this time, the program ends without it.
+constexpr auto JOB_END_WAIT = std::chrono::seconds(2);
+
+static void endDialogue() {
+    stopSearch();
+    if (READYLOCK.try_acquire_for(JOB_END_WAIT)) READYLOCK.release();
+}
+
 void uciLoop(UciState* state) {
+    startInputReader();
     static char line[INPUT_BUFFER_SIZE];
     for (;;) {
-        if (heldCount > 0 && !searchWaitsForStop()) runHeldCommands(state);
-
-        InputStatus status = getInput(line);
-        if (status == InputStatus::End) {
-            stopSearch();
-            return;
-        }
+        runHeldCommands(state);
+        // With commands held, the end of the job is worth waking up for too.
+        InputStatus status = nextInput(line, heldCount > 0 ? jobEnded : nullptr);
+        if (status == InputStatus::None) continue;
+        if (status == InputStatus::End) break;
         if (status == InputStatus::TooLong) {
             std::printf("info string ignoring a line longer than %d characters\n", INPUT_BUFFER_SIZE - 1);
             std::fflush(stdout);
             continue;
         }
-        if (takesReadyLock(line) && searchWaitsForStop()) {
-            if (strEquals(line, "isready")) {
-                std::printf("readyok\n");
-                std::fflush(stdout);
-            } else {
-                holdCommand(line);
-            }
-            continue;
-        }
-        if (!uciCommand(line, state)) return;
+        if (!takeLine(line, state)) break;
     }
+    endDialogue();
 }

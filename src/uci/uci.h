@@ -1,5 +1,7 @@
 #pragma once
 // The UCI dialogue: state owned by the main thread and the command handlers.
+#include <atomic>
+
 #include "board/board.h"
 
 struct SearchThread;
@@ -18,6 +20,7 @@ void uciLoop(UciState* state);
 // Handlers, exposed for the tests. Each prints its own answer.
 void uciSetOption(const char* line, UciState* state);
 void uciPosition(const char* line, UciState* state);
-void uciPerft(const char* line, const UciState* state);
+// perft prints no count when stop is given and becomes set.
+void uciPerft(const char* line, const UciState* state, const std::atomic<int>* stop = nullptr);
 void uciEval(const UciState* state);
 void printUciIdentification();

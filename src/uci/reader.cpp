@@ -1,0 +1,59 @@
+#include "uci/reader.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// One line passes at a time; the reader waits until the slot is taken.
+// Never destroyed: the reader may still be waiting when the program ends.
+std::mutex& slotMutex = *new std::mutex;
+std::condition_variable& slotChanged = *new std::condition_variable;
+char slot[INPUT_BUFFER_SIZE];
+InputStatus slotStatus;
+bool slotFull;
+bool readerRunning;
+
+void readLines() {
+    static char line[INPUT_BUFFER_SIZE];
+    for (;;) {
+        InputStatus status = getInput(line);
+        std::unique_lock<std::mutex> lock(slotMutex);
+        slotChanged.wait(lock, [] { return !slotFull; });
+        std::memcpy(slot, line, sizeof slot);
+        slotStatus = status;
+        slotFull = true;
+        slotChanged.notify_all();
+        if (status == InputStatus::End) return;
+    }
+}
+
+}  // namespace
+
+void startInputReader() {
+    try {
+        std::thread(readLines).detach();  // still blocked reading when the program ends
+        readerRunning = true;
+    } catch (const std::system_error&) {
+        readerRunning = false;
+    }
+}
+
+InputStatus nextInput(char* line, bool (*wakeEarly)()) {
+    if (!readerRunning) return getInput(line);
+    std::unique_lock<std::mutex> lock(slotMutex);
+    slotChanged.wait(lock, [&] { return slotFull || (wakeEarly && wakeEarly()); });
+    if (!slotFull) return InputStatus::None;
+    std::memcpy(line, slot, INPUT_BUFFER_SIZE);
+    slotFull = false;
+    slotChanged.notify_all();
+    return slotStatus;
+}
+
+void nudgeInputWait() {
+    std::lock_guard<std::mutex> lock(slotMutex);
+    slotChanged.notify_all();
+}
