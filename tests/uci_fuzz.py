@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Seeded random UCI dialogues mixing valid and broken commands: FENs that
 break each placement rule, odd option values, raw bytes. A dialogue fails on
-a crash, a sanitizer report, or an isready left unanswered for 20 s.
+a crash, a sanitizer report, or an isready left unanswered for 20 s (with a
+stop sent every 2 s meanwhile, since held commands may start searches that
+only stop ends).
 
   tests/uci_fuzz.py --engine build-sanitize/tessaryn-sanitized --dialogues 300 --seed 1 --jobs 2
 
@@ -9,12 +11,14 @@ A failing dialogue is printed with its seed, so that it can be rerun alone
 with --dialogues 1 --seed N."""
 import argparse
 import random
+import time
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
 from engine_process import EngineProcess
 
 READY_SECONDS = 20
+STOP_INTERVAL = 2
 
 FENS = [
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -90,6 +94,20 @@ def random_command(rng):
     return random_bytes(rng)
 
 
+def ready(process):
+    """Whether readyok arrives. An isready behind held commands waits for the
+    search that holds them, and held go commands may start further searches
+    that only stop ends: so, failing a prompt answer, each interval sends a
+    stop. A deaf engine answers neither."""
+    deadline = time.monotonic() + READY_SECONDS
+    while time.monotonic() < deadline:
+        if process.wait_for(b"readyok", min(STOP_INTERVAL, deadline - time.monotonic())):
+            return True
+        if not process.send(b"stop\n"):
+            return False
+    return False
+
+
 def run_dialogue(engine, seed):
     """Returns a failure message, or None."""
     rng = random.Random(seed)
@@ -99,12 +117,12 @@ def run_dialogue(engine, seed):
     for command in commands:
         if not process.send(command + rng.choice([b"\n", b"\r\n", b"\r"])):
             break
-        if command.startswith(b"isready") and not process.wait_for(b"readyok", READY_SECONDS):
+        if command.startswith(b"isready") and not ready(process):
             failure = f"isready unanswered for {READY_SECONDS} s"
             break
     if not failure:
         process.send(b"stop\nisready\n")
-        if not process.wait_for(b"readyok", READY_SECONDS):
+        if not ready(process):
             failure = f"the closing isready unanswered for {READY_SECONDS} s"
     crashed = process.proc.poll()
     status = process.finish(READY_SECONDS)

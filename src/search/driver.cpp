@@ -53,7 +53,7 @@ void reportTablebaseRoot(const Board* board, const TablebaseRoot* root, const Se
     moveToString(root->best, best, board->chess960);
     if (root->reply != MOVE_NONE) moveToString(root->reply, reply, board->chess960);
     std::printf("info depth 1 seldepth 1 multipv 1 score cp %d %stime %d nodes 1 nps %d tbhits 1 hashfull %d pv %s %s\n",
-                value, wdl, time, 1 / (time + 1) * 1000, hashfullTT(), best, reply);
+                value, wdl, time, 1000 / (time + 1), hashfullTT(), best, reply);
     std::fflush(stdout);
 }
 
