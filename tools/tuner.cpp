@@ -22,7 +22,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "tune/tune_data.h"
@@ -113,23 +112,6 @@ void splitPositions(std::vector<Position>* all, std::vector<Position>* valid) {
     all->swap(train);
 }
 
-// Board, side, castling and en passant: the move counters do not matter.
-std::string positionKey(const std::string& fen) {
-    size_t at = 0;
-    for (int field = 0; field < 4 && at != std::string::npos; field++) at = fen.find(' ', at + 1);
-    return fen.substr(0, at);
-}
-
-// Keeps the first occurrence of each position; drops from `positions` those
-// already in `seen` (the held-out set when it is deduplicated first).
-size_t dropRepeats(std::vector<Position>* positions, std::unordered_set<std::string>* seen) {
-    size_t kept = 0, before = positions->size();
-    for (Position& p : *positions)
-        if (seen->insert(positionKey(p.fen)).second) (*positions)[kept++] = std::move(p);
-    positions->resize(kept);
-    return before - kept;
-}
-
 std::vector<Position> readAll(const std::vector<std::string>& paths) {
     std::vector<Position> positions;
     for (const std::string& path : paths) {
@@ -217,8 +199,8 @@ int main(int argc, char** argv) {
     std::vector<Position> positions = readAll(o.data), heldOut = readAll(o.valid);
     if (o.valid.empty()) splitPositions(&positions, &heldOut);
     std::unordered_set<std::string> seen;
-    size_t repeats = dropRepeats(&heldOut, &seen);
-    repeats += dropRepeats(&positions, &seen);
+    size_t repeats = dropRepeatedPositions(&heldOut, &seen);
+    repeats += dropRepeatedPositions(&positions, &seen);
     seen.clear();
     std::printf("repeated positions dropped: %zu\n", repeats);
     std::vector<Sample> train = makeSamples(positions, o.threads), valid = makeSamples(heldOut, o.threads);
