@@ -13,7 +13,7 @@
 //               [--epochs-pk E] [--epochs-eg E] [--stages psqt,pk,eg]
 //               [--net-rate R] [--net-decay D] [--score-scale F | --score-scale fit]
 //               [--prior-tables FILE] [--shrink-psqt S,S,..] [--shrink-net S,S,..]
-//               [--min-count N]
+//               [--min-count N] [--tables-from-prior]
 //   build/tuner --reset-networks pk,eg [--out-dir src/eval]   (writes all-zero networks)
 #include <algorithm>
 #include <chrono>
@@ -48,6 +48,7 @@ struct Options {
     std::string priorTables = "tools/tune/provisional_psqt_tables.cpp";
     std::vector<double> shrinkPsqt = {0, 1, 4, 16, 64}, shrinkNet = {0};
     int minCount = 20;
+    bool tablesFromPrior = false;  // start the tables at the prior instead of the engine's
 };
 
 std::vector<double> parseList(const char* text) {
@@ -72,6 +73,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
         if (arg == "--lambda-scan") o->lambda = -1;
+        else if (arg == "--tables-from-prior") o->tablesFromPrior = true;
         else if (!hasValue) return false;
         else if (arg == "--reset-networks") o->resetNetworks = argv[++i];
         else if (arg == "--data") o->data.push_back(argv[++i]);
@@ -179,7 +181,7 @@ int main(int argc, char** argv) {
                      "             [--seed S] [--lambda L | --lambda-scan] [--epochs-psqt E] [--epochs-pk E]\n"
                      "             [--epochs-eg E] [--stages psqt,pk,eg] [--net-rate R] [--net-decay D]\n"
                      "             [--score-scale F|fit] [--prior-tables FILE|none] [--shrink-psqt S,S,..]\n"
-                     "             [--shrink-net S,S,..] [--min-count N]\n"
+                     "             [--shrink-net S,S,..] [--min-count N] [--tables-from-prior]\n"
                      "       tuner --reset-networks pk,eg [--out-dir DIR]\n");
         return 2;
     }
@@ -210,7 +212,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tuner: too few positions to hold out a validation set (%zu)\n", train.size());
         return 1;
     }
-
     Params params = engineParams();
     // The prior: the provisional tables, and the networks as they start.
     Params prior = params;
@@ -218,6 +219,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tuner: no tables in %s\n", o.priorTables.c_str());
         return 1;
     }
+    if (o.tablesFromPrior) std::copy(prior.v.begin(), prior.v.begin() + PK_W, params.v.begin());
     const double k = fitScalingConstant(params, train, o.threads);
     std::printf("K = %.4f (result loss %.6f on validation)\n", k, resultLoss(params, valid, k, o.threads));
     // Scores from another engine's search need not share this evaluation's scale.
