@@ -46,7 +46,7 @@ struct Options {
     double netRate = 0.005, netDecay = 0.0;
     double scoreScale = 1.0;  // < 0: fitted to the results
     std::string priorTables = "tools/tune/provisional_psqt_tables.cpp";
-    std::vector<double> shrinkPsqt = {0, 1, 4, 16, 64}, shrinkNet = {0};
+    std::vector<double> shrinkPsqt = {0, 1, 4, 16, 64}, shrinkNet = {0, 0.01, 0.1};
     int minCount = 20;
     bool tablesFromPrior = false;  // start the tables at the prior instead of the engine's
 };
