@@ -115,6 +115,9 @@ def main():
         print("fastchess printed no result; exit code", run.returncode, file=sys.stderr)
         print("\n".join(lines[-20:]), file=sys.stderr)
         return 1
+    if run.returncode != 0:
+        print(f"fastchess stopped (exit code {run.returncode}); the figures are its last report"
+              + (f", and the same command resumes from {o.state}" if o.state else ""))
     elo, margin = elo_from_pentanomial(pent)
     print(f"W/D/L of A: {wdl[0]} / {wdl[1]} / {wdl[2]} ({sum(wdl)} games)")
     print(f"pentanomial [0, 0.5, 1, 1.5, 2]: {pent}")
