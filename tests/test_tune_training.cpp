@@ -159,3 +159,26 @@ TEST(TuneData, UnreadableFensAreDropped) {
     EXPECT_EQ(samples[0].score, 600.0f);
     EXPECT_EQ(samples[1].psqtCount, 32);
 }
+
+TEST(TuneData, RepeatedPositionsAreDroppedAcrossSets) {
+    // The held-out set is deduplicated first; training keeps only positions it has not seen.
+    std::vector<Position> heldOut = {
+        {"8/8/8/3k4/8/8/3K4/R7 w - - 0 70", 600, 1.0f},
+        {"8/8/8/3k4/8/8/3K4/R7 w - - 5 80", 590, 1.0f},  // the same position, other move counters
+    };
+    std::vector<Position> train = {
+        {"8/8/8/3k4/8/8/3K4/R7 b - - 0 70", -15, 0.5f},  // other side to move: a position of its own
+        {"8/8/8/3k4/8/8/3K4/R7 w - - 1 71", 610, 1.0f},  // held out already
+        {"4k3/8/8/3PK3/8/8/8/7r w - - 0 60", 150, 1.0f},
+        {"4k3/8/8/3PK3/8/8/8/7r w - - 0 61", 140, 0.5f},
+    };
+    std::unordered_set<std::string> seen;
+    EXPECT_EQ(dropRepeatedPositions(&heldOut, &seen), 1u);
+    EXPECT_EQ(dropRepeatedPositions(&train, &seen), 2u);
+    ASSERT_EQ(heldOut.size(), 1u);
+    EXPECT_EQ(heldOut[0].score, 600);
+    ASSERT_EQ(train.size(), 2u);
+    EXPECT_EQ(train[0].fen, "8/8/8/3k4/8/8/3K4/R7 b - - 0 70");
+    EXPECT_EQ(train[1].fen, "4k3/8/8/3PK3/8/8/8/7r w - - 0 60");
+    EXPECT_EQ(train[1].score, 150);
+}

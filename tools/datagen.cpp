@@ -1,18 +1,22 @@
 // Self-play data for the tuner: the engine plays itself with a fixed node
 // count per move, from book openings with a few random plies on top, from
-// Chess960 starts and from rook endings, and writes every quiet position it
-// met as "FEN | score | result" (score and result from White's view).
-// One process plays its games one after the other on one search thread;
-// tools/train.sh runs one process per core.
+// Chess960 starts, from rook endings and from other late positions, and
+// writes every quiet position it met as "FEN | score | result" (score and
+// result from White's view), each position once per process. Whole games
+// may go to a held-out file instead, so that no game is on both sides of
+// the split. One process plays its games one after the other on one search
+// thread; tools/train.sh runs one process per core.
 //
 //   build/datagen --seed S --games N --out FILE [--nodes 5000]
 //                 [--openings FILE] [--frc FILE] [--endgames FILE]
-//                 [--frc-share 0.1] [--endgame-share 0.1] [--random-plies 4]
+//                 [--frc-share 0.1] [--endgame-share 0.1] [--late-share 0]
+//                 [--random-plies 4] [--holdout FILE --holdout-share 0.05]
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "board/draw.h"
@@ -31,8 +35,8 @@ struct Options {
     uint64_t seed = 1;
     int games = 100;
     uint64_t nodes = 5000;
-    std::string out, openings, frc, endgames;
-    double frcShare = 0.1, endgameShare = 0.1;
+    std::string out, openings, frc, endgames, holdout;
+    double frcShare = 0.1, endgameShare = 0.1, lateShare = 0.0, holdoutShare = 0.0;
     int randomPlies = 4;
 };
 
@@ -48,6 +52,7 @@ constexpr int MAX_KEPT_SCORE = 2000;
 struct Record {
     std::string fen;
     int score;
+    uint64_t key;  // the board's hash: side, castling and en passant included
 };
 
 std::vector<std::string> readLines(const std::string& path) {
@@ -110,7 +115,7 @@ double playGame(SearchThread* threads, Board board, uint64_t nodes, std::vector<
         bool quiet = !board.kingAttackers && !moveIsTactical(&board, best) && moveType(best) != PROMOTION_MOVE;
         if (quiet && std::abs(score) <= MAX_KEPT_SCORE) {
             boardToFEN(&board, fen);
-            records->push_back({fen, score});
+            records->push_back({fen, score, board.hash});
         }
 
         int n = int(scores.size());
@@ -143,10 +148,13 @@ bool parseOptions(int argc, char** argv, Options* o) {
         else if (arg == "--endgames") o->endgames = value;
         else if (arg == "--frc-share") o->frcShare = std::atof(value);
         else if (arg == "--endgame-share") o->endgameShare = std::atof(value);
+        else if (arg == "--late-share") o->lateShare = std::atof(value);
+        else if (arg == "--holdout") o->holdout = value;
+        else if (arg == "--holdout-share") o->holdoutShare = std::atof(value);
         else if (arg == "--random-plies") o->randomPlies = std::atoi(value);
         else return false;
     }
-    return argc % 2 == 1 && !o->out.empty() && !o->openings.empty();
+    return argc % 2 == 1 && !o->out.empty() && !o->openings.empty() && (o->holdoutShare <= 0 || !o->holdout.empty());
 }
 
 }  // namespace
@@ -155,7 +163,8 @@ int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: datagen --seed S --games N --out FILE --openings FILE [--nodes N] [--frc FILE]\n"
-                             "               [--endgames FILE] [--frc-share X] [--endgame-share X] [--random-plies N]\n");
+                             "               [--endgames FILE] [--frc-share X] [--endgame-share X] [--late-share X]\n"
+                             "               [--random-plies N] [--holdout FILE --holdout-share X]\n");
         return 2;
     }
     initEngine();
@@ -163,11 +172,13 @@ int main(int argc, char** argv) {
     if (!std::freopen("/dev/null", "w", stdout)) return 1;
 
     const std::vector<std::string> openings = readLines(o.openings), frc = readLines(o.frc);
-    const std::vector<std::string> endings = rookEndings(readLines(o.endgames));
+    const std::vector<std::string> late = readLines(o.endgames), endings = rookEndings(late);
     if (openings.empty()) return 1;
     std::FILE* out = std::fopen(o.out.c_str(), "w");
+    std::FILE* heldOut = o.holdout.empty() ? nullptr : std::fopen(o.holdout.c_str(), "w");
     SearchThread* threads = createThreadPool(1);
-    if (!out || !threads) return 1;
+    if (!out || !threads || (!o.holdout.empty() && !heldOut)) return 1;
+    std::unordered_set<uint64_t> written;
 
     std::mt19937_64 rng(o.seed);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
@@ -176,23 +187,29 @@ int main(int argc, char** argv) {
         double r = uniform(rng);
         bool isFrc = r < o.frcShare && !frc.empty();
         bool isEnding = !isFrc && r < o.frcShare + o.endgameShare && !endings.empty();
-        const std::vector<std::string>& book = isFrc ? frc : isEnding ? endings : openings;
+        bool isLate = !isFrc && !isEnding && r < o.frcShare + o.endgameShare + o.lateShare && !late.empty();
+        const std::vector<std::string>& book = isFrc ? frc : isEnding ? endings : isLate ? late : openings;
         Board board;
         if (boardFromFEN(&board, book[rng() % book.size()].c_str(), isFrc)) continue;
-        int plies = isEnding ? int(rng() % 3) : 1 + int(rng() % o.randomPlies);
+        int plies = isEnding || isLate ? int(rng() % 3) : 1 + int(rng() % o.randomPlies);
         bool playable = true;
         for (int i = 0; i < plies && playable; i++) playable = playRandomPly(&board, rng);
         if (!playable) continue;
 
         std::vector<Record> records;
         double result = playGame(threads, board, o.nodes, &records);
-        for (const Record& record : records) std::fprintf(out, "%s | %d | %.1f\n", record.fen.c_str(), record.score, result);
-        std::fflush(out);
-        positions += long(records.size());
+        std::FILE* to = heldOut && uniform(rng) < o.holdoutShare ? heldOut : out;
+        for (const Record& record : records) {
+            if (!written.insert(record.key).second) continue;
+            std::fprintf(to, "%s | %d | %.1f\n", record.fen.c_str(), record.score, result);
+            positions++;
+        }
+        std::fflush(to);
         if ((game + 1) % 50 == 0) std::fprintf(stderr, "seed %llu: %d games, %ld positions\n",
                                                (unsigned long long)o.seed, game + 1, positions);
     }
     std::fclose(out);
+    if (heldOut) std::fclose(heldOut);
     freeThreadPool(threads);
     std::fprintf(stderr, "seed %llu: done, %ld positions\n", (unsigned long long)o.seed, positions);
     return 0;

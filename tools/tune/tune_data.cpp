@@ -49,6 +49,28 @@ std::vector<Position> readPositions(const std::string& path) {
     return positions;
 }
 
+namespace {
+
+std::string positionKey(const std::string& fen) {
+    size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string::npos; field++) at = fen.find(' ', at + 1);
+    return fen.substr(0, at);
+}
+
+}  // namespace
+
+size_t dropRepeatedPositions(std::vector<Position>* positions, std::unordered_set<std::string>* seen) {
+    size_t kept = 0;
+    for (size_t i = 0; i < positions->size(); i++) {
+        if (!seen->insert(positionKey((*positions)[i].fen)).second) continue;
+        if (kept != i) (*positions)[kept] = std::move((*positions)[i]);
+        kept++;
+    }
+    size_t dropped = positions->size() - kept;
+    positions->resize(kept);
+    return dropped;
+}
+
 Params engineParams() {
     Params params;
     float* p = params.v.data();

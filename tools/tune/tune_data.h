@@ -2,6 +2,7 @@
 // Training positions: read from the data files and reduced to model samples
 // with the engine's own evaluation, and the engine's built-in tuned data.
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "board/board.h"
@@ -19,6 +20,11 @@ struct Position {
 
 bool parsePositionLine(const std::string& line, Position* out);
 std::vector<Position> readPositions(const std::string& path);
+
+// Keeps the first occurrence of each position (board, side to move,
+// castling and en passant; the move counters do not matter) and drops those
+// already in `seen`, to which it adds the rest. Returns how many it dropped.
+size_t dropRepeatedPositions(std::vector<Position>* positions, std::unordered_set<std::string>* seen);
 
 // The engine's piece-square tables and network weights as model parameters.
 Params engineParams();

@@ -1,5 +1,7 @@
 #include "tune/tune_train.h"
 
+#include "tune/tune_prior.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +11,13 @@ namespace tune {
 
 TrainResult fitParams(Params* params, std::vector<Sample>* samples, const std::vector<Sample>& valid,
                   const TrainConfig& config) {
-    const std::vector<uint8_t> trainable = trainableMask(config.mask);
+    std::vector<uint8_t> trainable = trainableMask(config.mask);
+    if (config.prior && config.counts)
+        for (int i = 0; i < PARAM_COUNT; i++)
+            if (trainable[i] && (*config.counts)[i] < config.minCount) {
+                trainable[i] = 0;
+                params->v[i] = config.prior->v[i];
+            }
     std::vector<double> m(PARAM_COUNT, 0.0), v(PARAM_COUNT, 0.0), grad;
     const double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-8;
     std::mt19937_64 rng(config.seed);
@@ -29,6 +37,8 @@ TrainResult fitParams(Params* params, std::vector<Sample>* samples, const std::v
         for (size_t begin = 0; begin < samples->size(); begin += config.batch) {
             size_t end = std::min(samples->size(), begin + config.batch);
             computeLoss(*params, *samples, begin, end, config.k, config.lambda, config.threads, config.mask, &grad);
+            if (config.prior)
+                shrinkagePenalty(*params, *config.prior, config.shrinkage, samples->size(), config.mask, &grad);
             step++;
             const double c1 = 1.0 - std::pow(beta1, double(step)), c2 = 1.0 - std::pow(beta2, double(step));
             for (int i = 0; i < PARAM_COUNT; i++) {
@@ -50,6 +60,31 @@ TrainResult fitParams(Params* params, std::vector<Sample>* samples, const std::v
     *params = best;
     result.trainLoss = lossOf(*params, *samples);
     return result;
+}
+
+ShrinkageChoice fitChoosingShrinkage(Params* params, std::vector<Sample>* train, const std::vector<Sample>& valid,
+                                     TrainConfig config, const std::vector<double>& strengths) {
+    const Params start = *params;
+    ShrinkageChoice choice{config.shrinkage, {}, {}};
+    if (strengths.empty()) {
+        choice.result = fitParams(params, train, valid, config);
+        choice.validLosses.push_back(choice.result.validLoss);
+        return choice;
+    }
+    Params best = start;
+    for (double strength : strengths) {
+        Params trial = start;
+        config.shrinkage = strength;
+        TrainResult r = fitParams(&trial, train, valid, config);
+        choice.validLosses.push_back(r.validLoss);
+        if (choice.validLosses.size() == 1 || r.validLoss < choice.result.validLoss) {
+            choice.strength = strength;
+            choice.result = r;
+            best = trial;
+        }
+    }
+    *params = best;
+    return choice;
 }
 
 void initNetworkIfZero(Params* params, int group, uint64_t seed) {
