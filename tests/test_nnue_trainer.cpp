@@ -44,7 +44,8 @@ TEST(NnueTrainer, ReadsPositionsFromTheSideToMovesView) {
     ASSERT_TRUE(parseTrainLine(FixtureLines[4], &p));
     EXPECT_EQ(p.count, 3);
     EXPECT_EQ(p.score, -110);
-    const char* const bad[] = {"", "no bars here", "8/8/8/8/8/8/8/8 w - - | 1", "rnbqkbnr/ppppxppp/8/8/8/8/8/8 w | 0 | 1"};
+    const char* const bad[] = {"", "no bars here", "8/8/8/8/8/8/8/8 w - - | 1",
+                               "rnbqkbnr/ppppxppp/8/8/8/8/8/8 w | 0 | 1"};
     for (const char* line : bad) EXPECT_FALSE(parseTrainLine(line, &p)) << line;
 }
 

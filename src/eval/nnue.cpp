@@ -18,7 +18,9 @@ namespace {
 // A candidate network is read here first, so that a bad file keeps the one in use.
 NnueNetwork Candidate;
 
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t readU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 int16_t readI16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 
 void readI16s(const uint8_t** p, int16_t* out, size_t count) {
@@ -72,16 +74,22 @@ const char* nnueLoadFile(const char* path) {
     return nullptr;
 }
 
+namespace {
+
+const int16_t* featureRow(const NnueNetwork* network, int perspective, int piece, int sq) {
+    return network->featureWeights + nnueFeature(perspective, piece, sq) * network->hidden;
+}
+
+}  // namespace
+
 void nnueRefresh(const NnueNetwork* network, const Board* board, NnueAccumulator* acc) {
     const int hidden = network->hidden;
     for (int perspective = WHITE; perspective <= BLACK; perspective++) {
         int16_t* values = acc->values[perspective];
         std::memcpy(values, network->featureBias, sizeof(int16_t) * hidden);
-        for (int sq = 0; sq < 64; sq++) {
-            const int piece = board->squares[sq];
-            if (piece == EMPTY) continue;
-            nnueAddRow(values, network->featureWeights + nnueFeature(perspective, piece, sq) * hidden, hidden);
-        }
+        for (int sq = 0; sq < 64; sq++)
+            if (board->squares[sq] != EMPTY)
+                nnueUpdateRow<true>(values, featureRow(network, perspective, board->squares[sq], sq), hidden);
     }
 }
 
@@ -92,14 +100,10 @@ void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* changes, c
         int16_t* values = dst->values[perspective];
         if (dst != src) std::memcpy(values, src->values[perspective], sizeof(int16_t) * hidden);
         for (int i = 0; i < changes->count; i++) {
-            const int piece = changes->piece[i];
+            const int piece = changes->piece[i], from = changes->from[i], to = changes->to[i];
             if (piece == EMPTY) continue;
-            if (changes->from[i] != NO_SQUARE)
-                nnueSubRow(values, network->featureWeights + nnueFeature(perspective, piece, changes->from[i]) * hidden,
-                           hidden);
-            if (changes->to[i] != NO_SQUARE)
-                nnueAddRow(values, network->featureWeights + nnueFeature(perspective, piece, changes->to[i]) * hidden,
-                           hidden);
+            if (from != NO_SQUARE) nnueUpdateRow<false>(values, featureRow(network, perspective, piece, from), hidden);
+            if (to != NO_SQUARE) nnueUpdateRow<true>(values, featureRow(network, perspective, piece, to), hidden);
         }
     }
 }

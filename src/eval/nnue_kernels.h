@@ -13,27 +13,17 @@
 
 #include "eval/nnue.h"
 
-inline void nnueAddRow(int16_t* acc, const int16_t* row, int hidden) {
+// acc += row, or acc -= row when Add is false.
+template <bool Add>
+inline void nnueUpdateRow(int16_t* acc, const int16_t* row, int hidden) {
 #if defined(__AVX2__)
     for (int i = 0; i < hidden; i += 16) {
         __m256i a = _mm256_loadu_si256((const __m256i*)(acc + i));
         __m256i w = _mm256_loadu_si256((const __m256i*)(row + i));
-        _mm256_storeu_si256((__m256i*)(acc + i), _mm256_add_epi16(a, w));
+        _mm256_storeu_si256((__m256i*)(acc + i), Add ? _mm256_add_epi16(a, w) : _mm256_sub_epi16(a, w));
     }
 #else
-    for (int i = 0; i < hidden; i++) acc[i] = int16_t(acc[i] + row[i]);
-#endif
-}
-
-inline void nnueSubRow(int16_t* acc, const int16_t* row, int hidden) {
-#if defined(__AVX2__)
-    for (int i = 0; i < hidden; i += 16) {
-        __m256i a = _mm256_loadu_si256((const __m256i*)(acc + i));
-        __m256i w = _mm256_loadu_si256((const __m256i*)(row + i));
-        _mm256_storeu_si256((__m256i*)(acc + i), _mm256_sub_epi16(a, w));
-    }
-#else
-    for (int i = 0; i < hidden; i++) acc[i] = int16_t(acc[i] - row[i]);
+    for (int i = 0; i < hidden; i++) acc[i] = int16_t(Add ? acc[i] + row[i] : acc[i] - row[i]);
 #endif
 }
 

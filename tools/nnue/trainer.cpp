@@ -101,7 +101,8 @@ Model makeModel(int hidden, bool squared, uint64_t seed) {
 }
 
 void clampModel(Model* m) {
-    for (size_t i = 0; i < m->outputWeights(); i++) m->weights[i] = std::clamp(m->weights[i], -FEATURE_LIMIT, FEATURE_LIMIT);
+    for (size_t i = 0; i < m->outputWeights(); i++)
+        m->weights[i] = std::clamp(m->weights[i], -FEATURE_LIMIT, FEATURE_LIMIT);
     for (size_t i = m->outputWeights(); i < m->outputBias(); i++)
         m->weights[i] = std::clamp(m->weights[i], -OUTPUT_LIMIT, OUTPUT_LIMIT);
 }
