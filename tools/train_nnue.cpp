@@ -4,9 +4,9 @@
 // data and options give the same network whatever the number of threads
 // (each batch is cut into a fixed number of slices summed in order).
 //
-//   build/train-nnue --data FILE [--data FILE ...] --out FILE [--hidden 128]
-//                    [--activation screlu|crelu] [--epochs 12] [--lambda 0.7]
-//                    [--rate 0.001] [--batch 16384] [--threads N] [--seed 1]
+//   build/train-nnue --data FILE [--data FILE ...] --out FILE [--hidden 256]
+//                    [--activation screlu|crelu] [--epochs 20] [--lambda 0.7]
+//                    [--rate 0.01] [--batch 16384] [--threads N] [--seed 1]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,9 +25,9 @@ namespace {
 struct Options {
     std::vector<std::string> data;
     std::string out;
-    int hidden = 128, epochs = 12, batch = 16384, threads = int(std::thread::hardware_concurrency());
+    int hidden = 256, epochs = 20, batch = 16384, threads = int(std::thread::hardware_concurrency());
     bool squared = true;
-    double lambda = 0.7, rate = 0.001;
+    double lambda = 0.7, rate = 0.01;
     uint64_t seed = 1;
 };
 
@@ -88,8 +88,8 @@ double parallelLoss(const Model& model, const TrainPosition* positions, size_t c
 int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: train-nnue --data FILE [--data FILE ...] --out FILE [--hidden 128]\n"
-                             "       [--activation screlu|crelu] [--epochs 12] [--lambda 0.7] [--rate 0.001]\n"
+        std::fprintf(stderr, "usage: train-nnue --data FILE [--data FILE ...] --out FILE [--hidden 256]\n"
+                             "       [--activation screlu|crelu] [--epochs 20] [--lambda 0.7] [--rate 0.01]\n"
                              "       [--batch 16384] [--threads N] [--seed 1]\n");
         return 2;
     }

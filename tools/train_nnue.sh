@@ -8,8 +8,8 @@
 #   tools/train_nnue.sh SEED
 #
 # Environment: JOBS (datagen processes, default 2), GAMES (per process,
-# default 7000), NODES (per move, default 3000), HIDDEN (default 128),
-# ACTIVATION (screlu or crelu, default screlu), EPOCHS (default 12), LAMBDA
+# default 15750), NODES (per move, default 3000), HIDDEN (default 256),
+# ACTIVATION (screlu or crelu, default screlu), EPOCHS (default 20), LAMBDA
 # (score share of the target, default 0.7), RATE (default 0.01), THREADS
 # (trainer threads, default nproc; the network does not depend on it), DATA
 # (directory for positions and logs, default data/; they stay out of git).
@@ -18,11 +18,11 @@ cd "$(dirname "$0")/.."
 
 SEED=${1:?usage: tools/train_nnue.sh SEED}
 JOBS=${JOBS:-2}
-GAMES=${GAMES:-7000}
+GAMES=${GAMES:-15750}
 NODES=${NODES:-3000}
-HIDDEN=${HIDDEN:-128}
+HIDDEN=${HIDDEN:-256}
 ACTIVATION=${ACTIVATION:-screlu}
-EPOCHS=${EPOCHS:-12}
+EPOCHS=${EPOCHS:-20}
 LAMBDA=${LAMBDA:-0.7}
 RATE=${RATE:-0.01}
 THREADS=${THREADS:-$(nproc)}
