@@ -42,9 +42,8 @@ while [ "$i" -lt "$JOBS" ]; do
     i=$((i + 1))
 done
 wait
-: > "$out"
-i=0
-while [ "$i" -lt "$JOBS" ]; do cat "$out.part$i" >> "$out" && rm -f "$out.part$i"; i=$((i + 1)); done
+cat "$out".part* > "$out"
+rm -f "$out".part*
 echo "datagen: $(wc -l < "$out") positions ($(date +%T))"
 
 log="$DATA/nnue-seed$SEED.log"
