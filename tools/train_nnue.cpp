@@ -5,7 +5,7 @@
 // (each batch is cut into a fixed number of slices summed in order).
 //
 //   build/train-nnue --data FILE [--data FILE ...] --out FILE [--hidden 256]
-//                    [--activation screlu|crelu] [--epochs 20] [--lambda 0.7]
+//                    [--activation screlu|crelu] [--epochs 10] [--lambda 1.0]
 //                    [--rate 0.01] [--batch 16384] [--threads N] [--seed 1]
 #include <algorithm>
 #include <chrono>
@@ -25,9 +25,9 @@ namespace {
 struct Options {
     std::vector<std::string> data;
     std::string out;
-    int hidden = 256, epochs = 20, batch = 16384, threads = int(std::thread::hardware_concurrency());
+    int hidden = 256, epochs = 10, batch = 16384, threads = int(std::thread::hardware_concurrency());
     bool squared = true;
-    double lambda = 0.7, rate = 0.01;
+    double lambda = 1.0, rate = 0.01;
     uint64_t seed = 1;
 };
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: train-nnue --data FILE [--data FILE ...] --out FILE [--hidden 256]\n"
-                             "       [--activation screlu|crelu] [--epochs 20] [--lambda 0.7] [--rate 0.01]\n"
+                             "       [--activation screlu|crelu] [--epochs 10] [--lambda 1.0] [--rate 0.01]\n"
                              "       [--batch 16384] [--threads N] [--seed 1]\n");
         return 2;
     }

@@ -9,10 +9,11 @@
 #
 # Environment: JOBS (datagen processes, default 2), GAMES (per process,
 # default 15750), NODES (per move, default 3000), HIDDEN (default 256),
-# ACTIVATION (screlu or crelu, default screlu), EPOCHS (default 20), LAMBDA
-# (score share of the target, default 0.7), RATE (default 0.01), THREADS
-# (trainer threads, default nproc; the network does not depend on it), DATA
-# (directory for positions and logs, default data/; they stay out of git).
+# ACTIVATION (screlu or crelu, default screlu), EPOCHS (default 10), LAMBDA
+# (score share of the target, default 1.0: the search scores alone), RATE
+# (default 0.01), THREADS (trainer threads, default nproc; the network does
+# not depend on it), DATA (directory for positions and logs, default data/;
+# they stay out of git).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -22,8 +23,8 @@ GAMES=${GAMES:-15750}
 NODES=${NODES:-3000}
 HIDDEN=${HIDDEN:-256}
 ACTIVATION=${ACTIVATION:-screlu}
-EPOCHS=${EPOCHS:-20}
-LAMBDA=${LAMBDA:-0.7}
+EPOCHS=${EPOCHS:-10}
+LAMBDA=${LAMBDA:-1.0}
 RATE=${RATE:-0.01}
 THREADS=${THREADS:-$(nproc)}
 DATA=${DATA:-data}
