@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""Runs the default "bench" with one thread and compares its total node count
-with the signature stored in tests/data/bench_signature. Any change in what the
-search visits moves the count; a change that means to do so updates the file
-and names the new count in a "Bench: N" line of its commit message."""
+"""Runs "bench" with one thread, with the hand-tuned evaluation or, given a
+third argument "nnue", with the network, and compares its total node count
+with the signature stored in the given file. Any change in what the search
+visits moves the count; a change that means to do so updates the file and
+names the new count in a "Bench: N" line of its commit message. The network's
+signature also moves with the built-in network."""
 import re
 import subprocess
 import sys
 
 engine, signature_file = sys.argv[1], sys.argv[2]
+evaluation = sys.argv[3] if len(sys.argv) > 3 else None
 with open(signature_file) as f:
     expected = int(f.read().split()[0])
 
-out = subprocess.run([engine, "bench"], capture_output=True, text=True, timeout=600).stdout
+command = [engine, "bench"] + (["13", "1", "16", evaluation] if evaluation else [])
+out = subprocess.run(command, capture_output=True, text=True, timeout=600).stdout
 match = re.search(r"^OVERALL:\s+(\d+) nodes", out, re.MULTILINE)
 if not match:
     print("no OVERALL line in the bench output")

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eval/evaluate.h"
+#include "eval/nnue.h"
 #include "eval_fixture.h"
 #include "eval_symmetric_weights.h"
 #include "uci/settings.h"
@@ -102,6 +103,16 @@ TEST(EvalCommand, RowsAddUpToTheEvaluation) {
         auto thread = makeEvalThread();
         thread->contempt = S(12, 7) * (state.board.turn == WHITE ? 1 : -1);
         EXPECT_EQ(evaluateBoard(thread.get(), &state.board), sideToMove) << fen;
+
+        // The network's value beside it, from both views, and which one the search uses.
+        int networkWhite = 0, networkSide = 0;
+        ASSERT_TRUE(std::getline(out, line));
+        ASSERT_EQ(std::sscanf(line.c_str(), "Network: %d (White's view), %d (side to move); in use: hand-tuned",
+                              &networkWhite, &networkSide),
+                  2)
+            << line;
+        EXPECT_EQ(networkSide, nnueEvaluateBoard(&NnueActive, &state.board)) << fen;
+        EXPECT_EQ(networkWhite, state.board.turn == WHITE ? networkSide : -networkSide) << fen;
         EXPECT_FALSE(std::getline(out, line)) << line;
     }
     ContemptDrawPenalty = 0;

@@ -68,6 +68,8 @@ TEST_F(UciOptionTable, UciAnswerListsEveryOption) {
         "option name UCI_AnalyseMode type check default false\n",
         "option name UCI_Chess960 type check default false\n",
         "option name UCI_ShowWDL type check default false\n",
+        "option name UseNNUE type check default false\n",
+        "option name EvalFile type string default <internal>\n",
     };
     for (const char* line : lines) EXPECT_NE(output.find(line), std::string::npos) << line;
     EXPECT_EQ(int(std::count(output.begin(), output.end(), '\n')), 2 + int(std::size(lines)) + 1);

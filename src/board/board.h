@@ -4,6 +4,16 @@
 
 constexpr int HISTORY_SIZE = 512;
 
+// The pieces the latest move or pass put, removed or moved, in order, for an
+// evaluation kept incrementally; NO_SQUARE stands for "none" as origin (a put)
+// or destination (a removal). The piece may be EMPTY (a capture of nothing).
+struct PieceChanges {
+    int count;
+    uint8_t piece[3];
+    int8_t from[3];
+    int8_t to[3];
+};
+
 struct Board {
     uint8_t squares[64];
     Bitboard pieces[8];   // slot 6 absorbs updates for EMPTY, slot 7 unused
@@ -20,6 +30,7 @@ struct Board {
     int psqtmat;
     int historyCount;
     bool chess960;
+    PieceChanges changes;
     uint64_t history[HISTORY_SIZE];
 };
 

@@ -132,8 +132,11 @@ const char* boardFromFEN(Board* board, const char* fen, bool chess960) {
     Board placed = b;
     if (const char* error = readPlacement(&placed, fields[0])) return error;
     if (const char* error = checkMaterial(&placed)) return error;
-    for (int sq = 0; sq < 64; sq++)
+    // A position read whole records no changes: its evaluation starts afresh.
+    for (int sq = 0; sq < 64; sq++) {
         if (placed.squares[sq] != EMPTY) putPiece<true>(&b, placed.squares[sq], sq);
+        b.changes.count = 0;
+    }
 
     b.turn = fields[1][0] == 'w' ? WHITE : BLACK;
     if (b.turn == BLACK) b.hash ^= ZobristTurnKey;

@@ -95,6 +95,7 @@ void applyMove(Board* board, Move move, UndoInfo* undo) {
 
     board->history[board->historyCount++] = board->hash;
     board->fullMoveCounter += board->turn == BLACK;
+    board->changes.count = 0;
 
     if (board->epSquare != NO_SQUARE) board->hash ^= ZobristEnpassKeys[fileOf(board->epSquare)];
 
@@ -161,6 +162,7 @@ void applyNullMove(Board* board, UndoInfo* undo) {
 
     board->halfMoveCounter++;
     board->turn = !board->turn;
+    board->changes.count = 0;
     board->history[board->historyCount++] = board->hash;
     board->hash ^= ZobristTurnKey;
     if (board->epSquare != NO_SQUARE) {

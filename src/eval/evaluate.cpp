@@ -7,6 +7,7 @@
 #include "eval/passed.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
+#include "eval/nnue_stack.h"
 #include "eval/pknetwork.h"
 #include "eval/space.h"
 #include "eval/threats.h"
@@ -100,6 +101,8 @@ static int fromSideToMove(const Board* board, int whiteView) {
 }
 
 int evaluateBoard(SearchThread* thread, const Board* board) {
+    if (USE_NNUE) return nnueEvaluateStack(thread->nnueStack, thread->height, board);
+
     // After a null move the position is the previous one with the turn passed.
     if (thread->moveStack[thread->height - 1] == MOVE_NULL) return 2 * Tempo - thread->evalStack[thread->height - 1];
 

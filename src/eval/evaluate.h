@@ -13,6 +13,7 @@ struct SearchThread;
 constexpr int Tempo = 20;
 
 // For the side to move, tempo included. Uses and fills the thread's caches.
+// With UseNNUE, the network's value from the thread's accumulators instead.
 int evaluateBoard(SearchThread* thread, const Board* board);
 
 // The same evaluation without any cache; records every term in trace unless

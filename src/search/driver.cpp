@@ -72,6 +72,7 @@ void newSearchThreadPool(SearchThread* threads, const Board* board, SearchLimits
         thread->limits = limits;
         thread->tm = tm;
         thread->height = 0;
+        thread->nnueStack[0].computed = false;
         thread->nodes.store(0, std::memory_order_relaxed);
         thread->tbhits.store(0, std::memory_order_relaxed);
         thread->aborted = false;

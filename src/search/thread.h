@@ -4,6 +4,7 @@
 
 #include "board/makemove.h"
 #include "eval/evalcache.h"
+#include "eval/nnue_stack.h"
 #include "search/limits.h"
 
 struct TimeManager;
@@ -44,6 +45,7 @@ struct SearchThread {
     Move moveStackStorage[STACK_SIZE];
     int pieceStackStorage[STACK_SIZE];
     UndoInfo undoStack[MAX_PLY];
+    NnueStackEntry nnueStack[MAX_PLY + 1];
 
     EvalCacheEntry evalCache[EVAL_CACHE_SIZE];
     PawnKingEntry pawnKingCache[PAWN_KING_CACHE_SIZE];

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/nnue.h"
 #include "search/driver.h"
 #include "search/thread.h"
 #include "search/threadpool.h"
@@ -61,6 +62,15 @@ void runBenchmark(int argc, char** argv) {
     int depth = argumentOr(argc, argv, 2, 13);
     int nthreads = threadCount(argumentOr(argc, argv, 3, 1));
     int megabytes = hashMegabytes(argumentOr(argc, argv, 4, 16));
+    // The evaluation: "nnue" for the network, "classical" for the hand-tuned terms (the default).
+    if (argc > 5) {
+        if (strEquals(argv[5], "nnue")) USE_NNUE = 1;
+        else if (strEquals(argv[5], "classical")) USE_NNUE = 0;
+        else {
+            std::printf("info string unknown evaluation '%s', expected nnue or classical\n", argv[5]);
+            std::exit(1);
+        }
+    }
 
     struct Result {
         Move best, ponder;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "eval/nnue.h"
 #include "search/threadpool.h"
 #include "tablebases/tablebases.h"
 #include "tt/transposition.h"
@@ -49,6 +50,18 @@ void clearHash(UciState* state, const char*) {
     std::printf("info string cleared Hash\n");
 }
 
+// A file that cannot be used leaves the network in use as it was.
+void setEvalFile(UciState*, const char* path) {
+    if (!*path || std::strcmp(path, "<internal>") == 0) {
+        nnueInit();
+        std::printf("info string using the built-in network\n");
+    } else if (const char* error = nnueLoadFile(path)) {
+        std::printf("info string EvalFile %s not loaded (%s), network unchanged\n", path, error);
+    } else {
+        std::printf("info string loaded network %s (%d hidden)\n", path, NnueActive.hidden);
+    }
+}
+
 }  // namespace
 
 const UciOption UciOptions[] = {
@@ -83,6 +96,9 @@ const UciOption UciOptions[] = {
      .setting = [](UciState* state) { return &state->chess960; }},
     {.name = "UCI_ShowWDL", .type = OptionType::Check, .defaultValue = 0,
      .setting = [](UciState*) { return &SHOW_WDL; }},
+    {.name = "UseNNUE", .type = OptionType::Check, .defaultValue = 0,
+     .setting = [](UciState*) { return &USE_NNUE; }},
+    {.name = "EvalFile", .type = OptionType::String, .defaultText = "<internal>", .applyText = setEvalFile},
 };
 const int UciOptionCount = int(sizeof UciOptions / sizeof UciOptions[0]);
 

@@ -13,6 +13,7 @@
 #include "board/zobrist.h"
 #include "eval/endgamenet.h"
 #include "eval/evaluate.h"
+#include "eval/nnue.h"
 #include "eval/pknetwork.h"
 #include "eval/psqt.h"
 #include "search/driver.h"
@@ -34,6 +35,7 @@ void initEngine() {
     initTT(16);
     initPKNetwork(&PKNN);
     initEndgameNNs();
+    nnueInit();
 }
 
 void initUciState(UciState* state) {
@@ -153,6 +155,9 @@ void uciEval(const UciState* state) {
     EvalTrace trace;
     evaluateBoardUncached(&state->board, contempt, &trace);
     printEvalTrace(&trace);
+    const int network = nnueEvaluateBoard(&NnueActive, &state->board);
+    std::printf("Network: %d (White's view), %d (side to move); in use: %s\n",
+                state->board.turn == WHITE ? network : -network, network, USE_NNUE ? "network" : "hand-tuned");
     std::fflush(stdout);
 }
 
