@@ -26,6 +26,11 @@ void recordDepth(SearchThread* thread, const PrincipalVariation& firstLine) {
     tm->bestMoves[depth] = thread->bestMoves[0];
     tm->ponderMoves[depth] = thread->ponderMoves[0];
     tm->pv = firstLine;
+    for (int line = 0; line < thread->limits->multiPV; line++) {
+        tm->lineValues[line] = thread->values[line];
+        tm->lineMoves[line] = thread->bestMoves[line];
+        tm->linePonders[line] = thread->ponderMoves[line];
+    }
 }
 
 // Prints one info line in a single write, so that a "readyok" printed

@@ -6,6 +6,7 @@
 #include "eval/score.h"
 #include "movegen/movegen.h"
 #include "search/deepening.h"
+#include "search/strength.h"
 #include "search/threadpool.h"
 #include "search/timeman.h"
 #include "tablebases/tablebases.h"
@@ -57,6 +58,15 @@ void reportTablebaseRoot(const Board* board, const TablebaseRoot* root, const Se
     std::fflush(stdout);
 }
 
+// A limited strength searches less and wider: its node and depth budgets on
+// top of the go command's, and at least its number of lines.
+void applyStrengthLevel(const StrengthLevel& level, int allowedCount, SearchLimits* limits) {
+    limits->nodeLimit = limits->nodeLimit ? std::min(limits->nodeLimit, level.nodes) : level.nodes;
+    limits->depthLimit = limits->byDepth ? std::min(limits->depthLimit, level.depth) : level.depth;
+    limits->byDepth = true;
+    limits->multiPV = std::min(std::max(limits->multiPV, level.lines), allowedCount);
+}
+
 // A position without a legal move: report its score and play no move.
 void reportNoLegalMove(const Board* board) {
     std::printf("info depth 0 score %s\n", board->kingAttackers ? "mate 0" : "cp 0");
@@ -94,6 +104,14 @@ void getBestMove(SearchThread* threads, Board* board, SearchLimits* limits, Move
         return;
     }
 
+    StrengthLevel level{};
+    if (limits->strengthElo) {
+        level = strengthLevelForElo(limits->strengthElo);
+        int allowedCount = 0;
+        for (int i = 0; i < legalCount; i++) allowedCount += rootMoveAllowed(limits, legal[i]);
+        applyStrengthLevel(level, allowedCount, limits);
+    }
+
     // The tables may settle the move; in analysis mode they may exclude root moves instead.
     TablebaseRoot root;
     if (!limits->bySearchMoves && limits->multiPV == 1 && tablebasesProbeRoot(board, &root)) {
@@ -120,6 +138,10 @@ void getBestMove(SearchThread* threads, Board* board, SearchLimits* limits, Move
 
     *best = tm.bestMoves[tm.depth];
     *ponder = tm.ponderMoves[tm.depth];
+    if (limits->strengthElo && tm.depth > 0) {
+        int line = chooseStrengthLine(tm.lineValues, limits->multiPV, level.margin, limits->strengthSeed);
+        if (tm.lineMoves[line] != MOVE_NONE) *best = tm.lineMoves[line], *ponder = tm.linePonders[line];
+    }
 
     // Thread 0 always completes depth 1; should it not, still play a legal move.
     if (tm.depth == 0 || *best == MOVE_NONE) {

@@ -20,6 +20,8 @@ struct SearchLimits {
     Move excludedMoves[MOVE_LIST_SIZE];  // written only by the root tablebase probe
     uint64_t nodeLimit;                  // nodes of all threads together; 0 when not given
     int mateLimit;                       // go mate: stop once mate in this many moves is proven; 0 when not given
+    int strengthElo;                     // play at this Elo; 0 for full strength
+    uint64_t strengthSeed;               // the random choice of a limited strength
 };
 
 // Moves until mate for the side to move, from a winning mate value (as "score mate" reports it).

@@ -12,6 +12,10 @@ struct TimeManager {
     Move bestMoves[MAX_PLY];
     Move ponderMoves[MAX_PLY];
     PrincipalVariation pv;  // the first (best) MultiPV line of that depth
+    // Every MultiPV line of that depth: its value, first move and reply.
+    int lineValues[MOVE_LIST_SIZE];
+    Move lineMoves[MOVE_LIST_SIZE];
+    Move linePonders[MOVE_LIST_SIZE];
     double startTime;
     double idealUsage;  // no new depth after this, before stability scaling
     double maxAlloc;    // cap of the scaled ideal time

@@ -7,6 +7,7 @@
 
 #include "movegen/movegen.h"
 #include "search/driver.h"
+#include "search/strength.h"
 #include "search/timeman.h"
 #include "uci/settings.h"
 #include "uci/text.h"
@@ -109,6 +110,8 @@ void uciGo(GoRequest* request) {
     int ponder;
     parseGoLimits(request->text, board, legal, legalCount, request->multiPV, &limits, &ponder);
     if (ponder) IS_PONDERING = 1;
+    limits.strengthElo = request->strengthElo;
+    if (limits.strengthElo) limits.strengthSeed = nextStrengthSeed();
 
     // A searchmoves list naming no legal move would leave nothing to play.
     if (limits.bySearchMoves && limits.multiPV == 0 && legalCount > 0) {

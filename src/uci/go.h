@@ -12,6 +12,7 @@ constexpr int GO_TEXT_SIZE = 512;
 // Owned by the main thread, lent to the go thread while a search runs.
 struct GoRequest {
     int multiPV;
+    int strengthElo;  // 0 for full strength
     char text[GO_TEXT_SIZE];
     Board* board;
     SearchThread* threads;

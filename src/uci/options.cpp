@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "eval/nnue.h"
+#include "search/strength.h"
 #include "search/threadpool.h"
 #include "tablebases/tablebases.h"
 #include "tt/transposition.h"
@@ -96,6 +97,12 @@ const UciOption UciOptions[] = {
      .setting = [](UciState* state) { return &state->chess960; }},
     {.name = "UCI_ShowWDL", .type = OptionType::Check, .defaultValue = 0,
      .setting = [](UciState*) { return &SHOW_WDL; }},
+    {.name = "UCI_LimitStrength", .type = OptionType::Check, .defaultValue = 0,
+     .setting = [](UciState* state) { return &state->limitStrength; }},
+    {.name = "UCI_Elo", .type = OptionType::Spin, .defaultValue = STRENGTH_MAX_ELO, .min = STRENGTH_MIN_ELO,
+     .max = STRENGTH_MAX_ELO, .setting = [](UciState* state) { return &state->uciElo; }},
+    {.name = "Skill Level", .type = OptionType::Spin, .defaultValue = SKILL_LEVEL_MAX, .min = 0,
+     .max = SKILL_LEVEL_MAX, .setting = [](UciState* state) { return &state->skillLevel; }},
     {.name = "UseNNUE", .type = OptionType::Check, .defaultValue = 0,
      .setting = [](UciState*) { return &USE_NNUE; }},
     {.name = "EvalFile", .type = OptionType::String, .defaultText = "<internal>", .applyText = setEvalFile},

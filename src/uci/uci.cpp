@@ -18,6 +18,7 @@
 #include "eval/psqt.h"
 #include "search/driver.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/threadpool.h"
 #include "tt/transposition.h"
 #include "uci/go.h"
@@ -47,6 +48,9 @@ void initUciState(UciState* state) {
     boardFromFEN(&state->board, StartPosition, 0);
     state->multiPV = 1;
     state->chess960 = 0;
+    state->limitStrength = 0;
+    state->uciElo = STRENGTH_MAX_ELO;
+    state->skillLevel = SKILL_LEVEL_MAX;
 }
 
 // Deep perft would run the board's history past its end; nobody waits that long anyway.
@@ -105,6 +109,7 @@ static void runSearch() { uciGo(&goRequest); }
 // until the search has cleared its flags, so that a "stop" read next is not lost.
 static void startGoThread(const char* line, UciState* state) {
     goRequest.multiPV = state->multiPV;
+    goRequest.strengthElo = requestedStrengthElo(state->limitStrength, state->uciElo, state->skillLevel);
     std::snprintf(goRequest.text, sizeof goRequest.text, "%s", line);
     goRequest.board = &state->board;
     goRequest.threads = state->threads;

@@ -11,6 +11,9 @@ struct UciState {
     SearchThread* threads;  // the pool, replaced by the Threads option
     int multiPV;
     int chess960;
+    int limitStrength;  // UCI_LimitStrength
+    int uciElo;         // UCI_Elo
+    int skillLevel;     // Skill Level
 };
 
 void initEngine();

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""A limited engine through its UCI pipes: whole legal games at the lowest,
+a middle and the top UCI_Elo and at a low Skill Level, with and without
+pondering, against the full-strength engine; isready answered during a
+limited go infinite, which still waits for stop and then plays a legal move;
+ponderhit on a limited search.
+
+    PYTHONPATH=../shared/python-chess tests/uci_strength.py --engine build/tessaryn-pext
+"""
+import argparse
+import os
+import sys
+
+import chess
+import chess.engine
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from engine_process import EngineProcess  # noqa: E402
+
+HANG = 30  # seconds: only a hung engine takes this long
+MAX_PLIES = 240
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print(f"FAIL: {what}", flush=True)
+
+
+def uci_options(engine):
+    return {name.lower(): option for name, option in engine.options.items()}
+
+
+def play_game(limited, full, limited_is_white, ponder):
+    """One game to its end (or MAX_PLIES); returns the number of plies played."""
+    board = chess.Board()
+    clock = chess.engine.Limit(white_clock=2, black_clock=2, white_inc=0.02, black_inc=0.02)
+    while not board.is_game_over(claim_draw=True) and board.ply() < MAX_PLIES:
+        limited_to_move = (board.turn == chess.WHITE) == limited_is_white
+        if limited_to_move:
+            result = limited.play(board, clock, ponder=ponder, game="limited")
+        else:
+            result = full.play(board, chess.engine.Limit(nodes=3000), game="full")
+        if result.move not in board.legal_moves:
+            check(False, f"legal move {result.move} in {board.fen()}")
+            break
+        if limited_to_move and result.ponder is not None:
+            after = board.copy()
+            after.push(result.move)
+            check(result.ponder in after.legal_moves, f"legal ponder move {result.ponder} in {after.fen()}")
+        board.push(result.move)
+    return board.ply()
+
+
+def test_games(args):
+    with chess.engine.SimpleEngine.popen_uci(args.engine, timeout=HANG) as limited, \
+            chess.engine.SimpleEngine.popen_uci(args.engine, timeout=HANG) as full:
+        options = uci_options(limited)
+        check({"uci_limitstrength", "uci_elo", "skill level"} <= set(options), "the three strength options")
+        elo = options["uci_elo"]
+        settings = [{"UCI_LimitStrength": True, "UCI_Elo": elo.min},
+                    {"UCI_LimitStrength": True, "UCI_Elo": (elo.min + elo.max) // 2},
+                    {"UCI_LimitStrength": True, "UCI_Elo": elo.max},
+                    {"UCI_LimitStrength": False, "Skill Level": 3}]
+        for number, setting in enumerate(settings):
+            limited.configure({"UCI_LimitStrength": False, "UCI_Elo": elo.default, "Skill Level": 20})
+            limited.configure(setting)
+            for ponder in (False, True):
+                plies = play_game(limited, full, limited_is_white=(number + ponder) % 2 == 0, ponder=ponder)
+                print(f"{setting} ponder={ponder}: {plies} plies", flush=True)
+                check(plies > 10, f"{setting} ponder={ponder}: a game of {plies} plies")
+
+
+def legal_bestmove(line, board):
+    words = line.decode().split()
+    try:
+        return len(words) >= 2 and chess.Move.from_uci(words[1]) in board.legal_moves
+    except ValueError:
+        return False
+
+
+def test_infinite_and_ponderhit(args):
+    engine = EngineProcess([args.engine])
+    engine.send(b"uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1\nisready\n")
+    check(engine.wait_for(b"readyok", HANG), "readyok after the options")
+    check(b"info string set UCI_Elo to 1350" in engine.output, "UCI_Elo below the range is clamped to its minimum")
+
+    # The limited search ends long before stop; bestmove still waits for it.
+    board = chess.Board()
+    engine.send(b"ucinewgame\nposition startpos\ngo infinite\n")
+    check(engine.wait_for(b"info depth", HANG), "a limited go infinite reports")
+    engine.send(b"isready\n")
+    check(engine.wait_for(b"readyok", HANG), "readyok during a limited go infinite")
+    check(not any(line.startswith(b"bestmove") for line in engine.output), "no bestmove before stop")
+    engine.send(b"stop\n")
+    check(engine.wait_for(b"bestmove", HANG), "stop ends a limited go infinite")
+    check(legal_bestmove(engine.output[-1], board), f"legal bestmove after stop: {engine.output[-1]}")
+
+    # Pondering on the expected reply, then the reply is played.
+    board.push_uci("e2e4")
+    board.push_uci("e7e5")
+    engine.send(b"position startpos moves e2e4 e7e5\ngo ponder wtime 5000 btime 5000 winc 50 binc 50\nisready\n")
+    check(engine.wait_for(b"readyok", HANG), "readyok while pondering")
+    engine.send(b"ponderhit\n")
+    check(engine.wait_for(b"bestmove", HANG), "bestmove after ponderhit")
+    words = engine.output[-1].decode().split()
+    check(legal_bestmove(engine.output[-1], board), f"legal bestmove after ponderhit: {engine.output[-1]}")
+    if len(words) == 4 and legal_bestmove(engine.output[-1], board):
+        board.push_uci(words[1])
+        check(chess.Move.from_uci(words[3]) in board.legal_moves, f"legal ponder move: {engine.output[-1]}")
+    check(engine.finish(HANG) == 0, "quits cleanly")
+    check(not engine.sanitizer_report(), "no sanitizer report")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", required=True)
+    args = parser.parse_args()
+    for name, test in (("games", test_games), ("infinite and ponderhit", test_infinite_and_ponderhit)):
+        before = len(failures)
+        try:
+            test(args)
+        except Exception as error:  # a client error is a failure of this case, not of the run
+            check(False, f"{name}: {type(error).__name__}: {error}")
+        print(f"{name}: {'ok' if len(failures) == before else 'FAILED'}", flush=True)
+    if failures:
+        print(f"{len(failures)} failure(s)")
+        return 1
+    print("all strength cases passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
