@@ -161,19 +161,29 @@ def main():
              lambda e: test_tablebase_root(e, args.syzygy), test_wdl]
     names = ["play", "analyse", "mate", "chess960", "configure", "tablebase root", "wdl"]
     with chess.engine.SimpleEngine.popen_uci(args.engine, timeout=30) as engine:
-        for name, test in zip(names, tests):
-            before = len(failures)
-            try:
-                test(engine)
-            except Exception as error:  # a client error is a failure of this case, not of the run
-                check(False, f"{name}: {type(error).__name__}: {error}")
-            print(f"{name}: {'ok' if len(failures) == before else 'FAILED'}", flush=True)
+        run_cases(zip(names, tests), engine)
     for record in complaints.records:
         check(False, f"python-chess complained: {record}")
+    return summary("client")
+
+
+def run_cases(cases, argument):
+    """Runs each (name, test) on argument; an exception fails its case only."""
+    for name, test in cases:
+        before = len(failures)
+        try:
+            test(argument)
+        except Exception as error:  # a client error is a failure of this case, not of the run
+            check(False, f"{name}: {type(error).__name__}: {error}")
+        print(f"{name}: {'ok' if len(failures) == before else 'FAILED'}", flush=True)
+
+
+def summary(kind):
+    """Prints the outcome; the exit status."""
     if failures:
         print(f"{len(failures)} failure(s)")
         return 1
-    print("all client cases passed")
+    print(f"all {kind} cases passed")
     return 0
 
 

@@ -16,16 +16,10 @@ import chess.engine
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from engine_process import EngineProcess  # noqa: E402
+from uci_clients import check, run_cases, summary  # noqa: E402
 
 HANG = 30  # seconds: only a hung engine takes this long
 MAX_PLIES = 240
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what}", flush=True)
 
 
 def uci_options(engine):
@@ -117,18 +111,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--engine", required=True)
     args = parser.parse_args()
-    for name, test in (("games", test_games), ("infinite and ponderhit", test_infinite_and_ponderhit)):
-        before = len(failures)
-        try:
-            test(args)
-        except Exception as error:  # a client error is a failure of this case, not of the run
-            check(False, f"{name}: {type(error).__name__}: {error}")
-        print(f"{name}: {'ok' if len(failures) == before else 'FAILED'}", flush=True)
-    if failures:
-        print(f"{len(failures)} failure(s)")
-        return 1
-    print("all strength cases passed")
-    return 0
+    run_cases((("games", test_games), ("infinite and ponderhit", test_infinite_and_ponderhit)), args)
+    return summary("strength")
 
 
 if __name__ == "__main__":

@@ -80,9 +80,15 @@ def markdown_table(results):
     for key in sorted(results, key=lambda k: (results[k]["tc"], results[k]["elo"])):
         r = results[key]
         times = r.get("move_times", {})
-        rows.append(f"| {r['elo']} | {r['tc']} | {sum(r['wdl'])} | {' / '.join(map(str, r['wdl']))} | "
-                    f"{r['pentanomial']} | {r['elo_difference']:+.0f} +/- {r['margin']:.0f} | "
-                    f"{r['elo'] + r['elo_difference']:.0f} | {times.get(ENGINE_NAME, 0):.3f} | "
+        wins, draws, losses = r["wdl"]
+        if wins + draws == 0 or draws + losses == 0:  # no finite estimate from a clean sweep
+            difference, measured = ("-inf", "below") if wins + draws == 0 else ("+inf", "above")
+            measured += f" {r['elo']}"
+        else:
+            difference = f"{r['elo_difference']:+.0f} +/- {r['margin']:.0f}"
+            measured = f"{r['elo'] + r['elo_difference']:.0f}"
+        rows.append(f"| {r['elo']} | {r['tc']} | {sum(r['wdl'])} | {wins} / {draws} / {losses} | "
+                    f"{r['pentanomial']} | {difference} | {measured} | {times.get(ENGINE_NAME, 0):.3f} | "
                     f"{times.get(REFERENCE_NAME, 0):.3f} |")
     return "\n".join(rows)
 
