@@ -106,7 +106,7 @@ def test_configure(engine, syzygy):
             values[name] = None
     expected = {"Hash", "Clear Hash", "Threads", "ContemptDrawPenalty", "ContemptComplexity", "MoveOverhead",
                 "Move Overhead", "SyzygyPath", "SyzygyProbeDepth", "SyzygyProbeLimit", "Syzygy50MoveRule",
-                "AnalysisMode", "UCI_AnalyseMode", "UCI_ShowWDL"}
+                "AnalysisMode", "UCI_AnalyseMode", "UCI_ShowWDL", "UCI_LimitStrength", "UCI_Elo", "Skill Level"}
     check(expected <= set(values), f"configurable options include {sorted(expected - set(values))}")
     for name, value in values.items():
         try:

@@ -3,8 +3,9 @@
 // width of the root choice for a requested Elo, and the choice itself.
 #include <cstdint>
 
-// UCI_Elo's range, on the scale of the common rating lists. The top is the
-// engine's measured full strength, rounded down to a multiple of 50.
+// UCI_Elo's range, on the scale of Stockfish's UCI_Elo (tied to a public
+// rating list). The top is the engine's measured full strength, rounded down
+// to a multiple of 50; the table of levels (strength_levels.cpp) spans it.
 constexpr int STRENGTH_MIN_ELO = 1350;
 constexpr int STRENGTH_MAX_ELO = 2700;
 constexpr int SKILL_LEVEL_MAX = 20;  // "Skill Level" at full strength
