@@ -96,7 +96,7 @@ const UciOption UciOptions[] = {
      .setting = [](UciState* state) { return &state->chess960; }},
     {.name = "UCI_ShowWDL", .type = OptionType::Check, .defaultValue = 0,
      .setting = [](UciState*) { return &SHOW_WDL; }},
-    {.name = "UseNNUE", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "UseNNUE", .type = OptionType::Check, .defaultValue = USE_NNUE_DEFAULT,
      .setting = [](UciState*) { return &USE_NNUE; }},
     {.name = "EvalFile", .type = OptionType::String, .defaultText = "<internal>", .applyText = setEvalFile},
 };
