@@ -11,6 +11,10 @@
 //                 [--openings FILE] [--frc FILE] [--endgames FILE]
 //                 [--frc-share 0.1] [--endgame-share 0.1] [--late-share 0]
 //                 [--random-plies 4] [--holdout FILE --holdout-share 0.05]
+//                 [--eval classical|nnue]
+//
+// --eval chooses the evaluation the games are played with (default: the
+// engine's default); the tables' tuner needs games of the hand-tuned one.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +26,7 @@
 #include "board/draw.h"
 #include "board/makemove.h"
 #include "eval/endgamenet.h"
+#include "eval/nnue.h"
 #include "movegen/movegen.h"
 #include "search/driver.h"
 #include "search/threadpool.h"
@@ -38,6 +43,7 @@ struct Options {
     std::string out, openings, frc, endgames, holdout;
     double frcShare = 0.1, endgameShare = 0.1, lateShare = 0.0, holdoutShare = 0.0;
     int randomPlies = 4;
+    int useNnue = USE_NNUE_DEFAULT;
 };
 
 // Adjudication: a win once the score stays at 1000 or more for one side for
@@ -152,6 +158,8 @@ bool parseOptions(int argc, char** argv, Options* o) {
         else if (arg == "--holdout") o->holdout = value;
         else if (arg == "--holdout-share") o->holdoutShare = std::atof(value);
         else if (arg == "--random-plies") o->randomPlies = std::atoi(value);
+        else if (arg == "--eval" && std::string(value) == "classical") o->useNnue = 0;
+        else if (arg == "--eval" && std::string(value) == "nnue") o->useNnue = 1;
         else return false;
     }
     return argc % 2 == 1 && !o->out.empty() && !o->openings.empty() && (o->holdoutShare <= 0 || !o->holdout.empty());
@@ -164,10 +172,12 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: datagen --seed S --games N --out FILE --openings FILE [--nodes N] [--frc FILE]\n"
                              "               [--endgames FILE] [--frc-share X] [--endgame-share X] [--late-share X]\n"
-                             "               [--random-plies N] [--holdout FILE --holdout-share X]\n");
+                             "               [--random-plies N] [--holdout FILE --holdout-share X]\n"
+                             "               [--eval classical|nnue]\n");
         return 2;
     }
     initEngine();
+    USE_NNUE = o.useNnue;
     // The search reports every depth on standard output; nobody reads it here.
     if (!std::freopen("/dev/null", "w", stdout)) return 1;
 

@@ -10,7 +10,7 @@
 extern const unsigned char NnueEmbedded[];
 extern const size_t NnueEmbeddedSize;
 
-int USE_NNUE = 0;
+int USE_NNUE = USE_NNUE_DEFAULT;
 NnueNetwork NnueActive;
 
 namespace {

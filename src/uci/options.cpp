@@ -103,7 +103,7 @@ const UciOption UciOptions[] = {
      .max = STRENGTH_MAX_ELO, .setting = [](UciState* state) { return &state->uciElo; }},
     {.name = "Skill Level", .type = OptionType::Spin, .defaultValue = SKILL_LEVEL_MAX, .min = 0,
      .max = SKILL_LEVEL_MAX, .setting = [](UciState* state) { return &state->skillLevel; }},
-    {.name = "UseNNUE", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "UseNNUE", .type = OptionType::Check, .defaultValue = USE_NNUE_DEFAULT,
      .setting = [](UciState*) { return &USE_NNUE; }},
     {.name = "EvalFile", .type = OptionType::String, .defaultText = "<internal>", .applyText = setEvalFile},
 };
