@@ -66,7 +66,7 @@ while [ "$round" -le "$ROUNDS" ]; do
     i=0
     while [ "$i" -lt "$JOBS" ]; do
         build/datagen --seed $((SEED * 1000 + round * 100 + i)) --games "$GAMES" --nodes "$NODES" \
-            --out "$out.part$i" --holdout "$held.part$i" --holdout-share 0.05 \
+            --eval classical --out "$out.part$i" --holdout "$held.part$i" --holdout-share 0.05 \
             --openings $OPENINGS/noob_3moves.epd --frc $OPENINGS/FRC_openings.epd --endgames $OPENINGS/endgames.epd \
             --frc-share 0.15 --endgame-share 0.15 --late-share 0.15 2>/dev/null &
         i=$((i + 1))
