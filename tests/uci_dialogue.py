@@ -119,6 +119,20 @@ def check_held_commands(engine):
     engine.ready()
 
 
+def check_stop_behind_held_go(engine):
+    """A stop or ponderhit read while its go still waits behind the previous
+    search (a client answering a bestmove at once) ends that go too."""
+    cases = (("stop", "go infinite", "stop"), ("ponderhit", "go ponder depth 5", "ponderhit"))
+    for label, go, end in cases:
+        # The first search waits for the end command, so the second go is held when it comes.
+        engine.send(f"position fen {MIDDLEGAME}\n{go}\n{go}\n{end}")
+        for number in ("first", "second"):
+            line, _ = engine.expect("bestmove", HANG)
+            if not legal(MIDDLEGAME, best_move_of(line)[0]):
+                fail(f"{label} behind a held go, {number} search: {line}")
+        engine.ready()
+
+
 def check_perft_dialogue(engine):
     """isready waits for perft's count; stop ends a perft without one."""
     engine.send("position startpos")
@@ -240,7 +254,7 @@ def with_engine(command, options, checks):
 
 def main():
     command = [sys.argv[1]]
-    with_engine(command, [], [check_long_searches, check_held_commands, check_go_mate, check_broken_move_list,
+    with_engine(command, [], [check_long_searches, check_held_commands, check_stop_behind_held_go, check_go_mate, check_broken_move_list,
                               check_bound_lines])
     with_engine(command, [("Threads", 2)], [check_long_searches])
     with_engine(command, [], [check_perft_dialogue])

@@ -166,9 +166,13 @@ void uciEval(const UciState* state) {
     std::fflush(stdout);
 }
 
-// Runs one command whose turn has come (stop, ponderhit and quit excepted).
+// Runs one command whose turn has come (quit excepted).
 static void uciCommand(const char* line, UciState* state) {
-    if (strEquals(line, "uci")) {
+    if (strEquals(line, "stop")) {
+        stopSearch();
+    } else if (strEquals(line, "ponderhit")) {
+        IS_PONDERING = 0;
+    } else if (strEquals(line, "uci")) {
         printUciIdentification();
     } else if (strEquals(line, "isready")) {
         std::printf("readyok\n");
@@ -228,10 +232,11 @@ static void runHeldCommands(UciState* state) {
 // Returns false when the dialogue ends.
 static bool takeLine(const char* line, UciState* state) {
     if (strEquals(line, "quit")) return false;
-    if (strEquals(line, "stop")) {
-        stopSearch();
-    } else if (strEquals(line, "ponderhit")) {
-        IS_PONDERING = 0;
+    if (strEquals(line, "stop") || strEquals(line, "ponderhit")) {
+        // Acts on the running job at once, and again on any go held before it,
+        // which would otherwise start after its stop had been spent.
+        uciCommand(line, state);
+        if (heldCount > 0) holdCommand(line);
     } else if (heldCount > 0 || waitsForJob(line)) {
         holdCommand(line);
     } else {
