@@ -33,6 +33,8 @@ def play_level(o, elo):
                "--state", stem + ".json", "--pgn", stem + ".pgn", "--log", stem + ".log"]
     for option in limit:
         command += ["--option-a", option, "--option-b", option]
+    for option in o.engine_option:
+        command += ["--option-a", option]
     print("$ " + " ".join(command), flush=True)
     run = subprocess.run(command, stdout=subprocess.PIPE, text=True)
     sys.stdout.write(run.stdout)
@@ -102,6 +104,7 @@ def main():
     p.add_argument("--tc", default="10+0.1")
     p.add_argument("--concurrency", type=int, default=2)
     p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--engine-option", action="append", default=[], help="NAME=VALUE for the engine only")
     p.add_argument("--dir", required=True, help="state, PGN, logs and results.json of every level")
     o = p.parse_args()
 
