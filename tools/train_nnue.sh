@@ -1,54 +1,68 @@
 #!/bin/sh
-# Regenerates the built-in network from a seed: self-play games of the
-# engine as built (hand-tuned evaluation, fixed nodes per move), one datagen
-# process per job with seeds SEED*1000+i, then the trainer over all their
-# positions with the same seed; writes src/eval/network.tsnn, rebuilds and
-# prints the network's bench signature (for tests/data/bench_signature_nnue).
+# Regenerates the built-in network from a seed in generations. Generation 1
+# plays self-play games with the hand-tuned evaluation; each later one plays
+# them with the network the previous generation built in. Every generation
+# runs one datagen process per job (seeds SEED*1000+100*g+i, fixed nodes per
+# move), then trains a network from a fresh start on the positions of all
+# generations so far, writes it to src/eval/network.tsnn and rebuilds. At the
+# end it prints the network's bench signature (for
+# tests/data/bench_signature_nnue).
 #
-#   tools/train_nnue.sh SEED
+#   tools/train_nnue.sh SEED [GENERATIONS]
 #
-# Environment: JOBS (datagen processes, default 2), GAMES (per process,
-# default 15750), NODES (per move, default 3000), HIDDEN (default 256),
-# ACTIVATION (screlu or crelu, default screlu), EPOCHS (default 10), LAMBDA
-# (score share of the target, default 1.0: the search scores alone), RATE
-# (default 0.01), THREADS (trainer threads, default nproc; the network does
-# not depend on it), DATA (directory for positions and logs, default data/;
-# they stay out of git).
+# Environment: JOBS (datagen processes, default nproc - 1), GAMES (per process
+# and generation, default 4500), NODES (per move, default 5000), HIDDEN
+# (default 256), ACTIVATION (screlu or crelu, default screlu), EPOCHS
+# (default 12), LAMBDA (score share of the target, default 1.0: the search
+# scores alone), RATE (default 0.01), THREADS (trainer threads, default
+# nproc; the network does not depend on it), DATA (directory for positions
+# and logs, default data/; they stay out of git).
 set -eu
 cd "$(dirname "$0")/.."
 
-SEED=${1:?usage: tools/train_nnue.sh SEED}
-JOBS=${JOBS:-2}
-GAMES=${GAMES:-15750}
-NODES=${NODES:-3000}
+SEED=${1:?usage: tools/train_nnue.sh SEED [GENERATIONS]}
+GENERATIONS=${2:-2}
+JOBS=${JOBS:-$(($(nproc) > 1 ? $(nproc) - 1 : 1))}
+GAMES=${GAMES:-4500}
+NODES=${NODES:-5000}
 HIDDEN=${HIDDEN:-256}
 ACTIVATION=${ACTIVATION:-screlu}
-EPOCHS=${EPOCHS:-10}
+EPOCHS=${EPOCHS:-12}
 LAMBDA=${LAMBDA:-1.0}
 RATE=${RATE:-0.01}
 THREADS=${THREADS:-$(nproc)}
 DATA=${DATA:-data}
 OPENINGS=../shared/openings
 
-build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j 4 >/dev/null; }
+build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j "$THREADS" >/dev/null; }
 build
 mkdir -p "$DATA"
-out="$DATA/nnue-seed$SEED.txt"
-echo "datagen: $JOBS x $GAMES games at $NODES nodes per move -> $out ($(date +%T))"
-i=0
-while [ "$i" -lt "$JOBS" ]; do
-    build/datagen --seed $((SEED * 1000 + i)) --games "$GAMES" --nodes "$NODES" --out "$out.part$i" \
-        --openings $OPENINGS/noob_3moves.epd --frc $OPENINGS/FRC_openings.epd --endgames $OPENINGS/endgames.epd \
-        --frc-share 0.1 --endgame-share 0.1 2>/dev/null &
-    i=$((i + 1))
-done
-wait
-cat "$out".part* > "$out"
-rm -f "$out".part*
-echo "datagen: $(wc -l < "$out") positions ($(date +%T))"
+files=""
+generation=1
+while [ "$generation" -le "$GENERATIONS" ]; do
+    evaluation=nnue
+    [ "$generation" -eq 1 ] && evaluation=classical
+    out="$DATA/nnue-seed$SEED-gen$generation.txt"
+    echo "generation $generation: $JOBS x $GAMES games ($evaluation) at $NODES nodes per move -> $out ($(date +%T))"
+    i=0
+    while [ "$i" -lt "$JOBS" ]; do
+        build/datagen --seed $((SEED * 1000 + generation * 100 + i)) --games "$GAMES" --nodes "$NODES" \
+            --eval "$evaluation" --out "$out.part$i" \
+            --openings $OPENINGS/noob_3moves.epd --frc $OPENINGS/FRC_openings.epd --endgames $OPENINGS/endgames.epd \
+            --frc-share 0.15 --endgame-share 0.15 --late-share 0.15 2>/dev/null &
+        i=$((i + 1))
+    done
+    wait
+    cat "$out".part* > "$out"
+    rm -f "$out".part*
+    echo "generation $generation: $(wc -l < "$out") positions ($(date +%T))"
+    files="$files --data $out"
 
-log="$DATA/nnue-seed$SEED.log"
-build/train-nnue --data "$out" --out src/eval/network.tsnn --seed "$SEED" --hidden "$HIDDEN" \
-    --activation "$ACTIVATION" --epochs "$EPOCHS" --lambda "$LAMBDA" --rate "$RATE" --threads "$THREADS" | tee "$log"
-build
+    log="$DATA/nnue-seed$SEED-gen$generation.log"
+    # shellcheck disable=SC2086
+    build/train-nnue $files --out src/eval/network.tsnn --seed "$SEED" --hidden "$HIDDEN" \
+        --activation "$ACTIVATION" --epochs "$EPOCHS" --lambda "$LAMBDA" --rate "$RATE" --threads "$THREADS" | tee "$log"
+    build
+    generation=$((generation + 1))
+done
 build/tessaryn bench 13 1 16 nnue | tail -1
