@@ -41,7 +41,8 @@ MATCH_CONCURRENCY=${MATCH_CONCURRENCY:-$JOBS}
 OPENINGS=../shared/openings
 TUNED="psqt_tables pkweights endgameweights"
 
-build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j "$JOBS" >/dev/null; }
+# The tools are outside the default target, so they are named.
+build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j "$JOBS" --target engines tools >/dev/null; }
 
 # Keeps the tuned sources and the engine of a round under $DATA/seed$SEED-round$1/.
 keep() {

@@ -34,7 +34,8 @@ THREADS=${THREADS:-$(nproc)}
 DATA=${DATA:-data}
 OPENINGS=../shared/openings
 
-build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j "$THREADS" >/dev/null; }
+# The tools are outside the default target, so they are named.
+build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j "$THREADS" --target engines tools >/dev/null; }
 build
 mkdir -p "$DATA"
 files=""
