@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Runs "bench" with one thread, with the hand-tuned evaluation or, given a
-third argument "nnue", with the network, and compares its total node count
-with the signature stored in the given file. Any change in what the search
-visits moves the count; a change that means to do so updates the file and
-names the new count in a "Bench: N" line of its commit message. The network's
-signature also moves with the built-in network."""
+"""Runs the default "bench" (one thread, the default evaluation) or, given a
+third argument "classical" or "nnue", "bench 13 1 16" with that evaluation,
+and compares its total node count with the signature stored in the given
+file. Any change in what the search visits moves the count; a change that
+means to do so updates the file and names the new count in a "Bench: N" line
+of its commit message. The network's signature also moves with the built-in
+network."""
 import re
 import subprocess
 import sys

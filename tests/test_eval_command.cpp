@@ -40,6 +40,7 @@ std::string runEval(UciState* state) {
 }  // namespace
 
 TEST(EvalCommand, RowsAddUpToTheEvaluation) {
+    HandTunedEvaluation handTuned;
     SyntheticNetworks networks(symmetricPKWeights(), symmetricEGWeights());
     const char* expectedNames[] = {"Material", "Pawns",   "PK network", "Knights",    "Bishops",
                                    "Rooks",    "Queens",  "Kings",      "Passed",     "Threats",

@@ -50,6 +50,7 @@ const char* const SymmetryFens[] = {
 }  // namespace
 
 TEST(EvalDriver, BothSidesToMoveShareOneEvalCacheEntry) {
+    HandTunedEvaluation handTuned;
     initEngineOnce();
     auto thread = makeEvalThread();
     Board white = boardFrom(MiddlegameFen), black = boardFrom(withTurn(MiddlegameFen, 'b'));
@@ -84,6 +85,7 @@ TEST(EvalDriver, EvalCacheKeepsSixteenSignedBits) {
 }
 
 TEST(EvalDriver, AfterANullMoveReturnsFortyMinusThePreviousEval) {
+    HandTunedEvaluation handTuned;
     initEngineOnce();
     auto thread = makeEvalThread();
     Board board = boardFrom(withTurn(MiddlegameFen, 'b'));
@@ -99,6 +101,7 @@ TEST(EvalDriver, AfterANullMoveReturnsFortyMinusThePreviousEval) {
 }
 
 TEST(EvalDriver, PawnKingEntryHoldsTermsNetworkAndSafety) {
+    HandTunedEvaluation handTuned;
     SyntheticNetworks networks(symmetricPKWeights(), symmetricEGWeights());
     auto thread = makeEvalThread();
     for (const char* fen : SymmetryFens) {
@@ -126,6 +129,7 @@ TEST(EvalDriver, PawnKingEntryHoldsTermsNetworkAndSafety) {
 }
 
 TEST(EvalDriver, BlendByPhaseAndScale) {
+    HandTunedEvaluation handTuned;
     initEngineOnce();
     struct Case {
         const char* fen;
@@ -155,6 +159,7 @@ TEST(EvalDriver, BlendByPhaseAndScale) {
 }
 
 TEST(EvalDriver, ContemptIsAddedFromWhitesView) {
+    HandTunedEvaluation handTuned;
     initEngineOnce();
     Board board = boardFrom("4k3/pppp4/8/8/8/8/4PPPP/4K3 w - - 0 1");  // phase 24: endgame half only
     EvalTrace base, shifted;

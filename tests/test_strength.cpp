@@ -165,7 +165,10 @@ const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 // Black's queen hangs to Nxh4; every other move loses it for nothing.
 const char* const HangingQueenFen = "rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
 
+// The hand-tuned evaluation rates at least three first moves within the
+// lowest level's margin; the network spreads them wider.
 TEST(StrengthSearch, TheLowestLevelVariesAmongNearEqualOpeningMoves) {
+    HandTunedEvaluation handTuned;
     std::set<std::string> played = movesPlayed(StartFen, STRENGTH_MIN_ELO, 24);
     EXPECT_GE(played.size(), 3u);
 }

@@ -4,6 +4,7 @@
 
 #include "bitboards/bits.h"
 #include "board/board.h"
+#include "eval/nnue.h"
 #include "movegen/move.h"
 
 void initEngineOnce();
@@ -20,3 +21,10 @@ Move moveNamed(const Board& board, const std::string& text);
 
 // Placement, keys, material sum, castle state, side and counters, but not the history.
 void expectSamePosition(const Board& a, const Board& b, const std::string& where);
+
+// Evaluates with the hand-tuned terms, whatever UseNNUE's default, while in scope.
+struct HandTunedEvaluation {
+    int saved = USE_NNUE;
+    HandTunedEvaluation() { USE_NNUE = 0; }
+    ~HandTunedEvaluation() { USE_NNUE = saved; }
+};

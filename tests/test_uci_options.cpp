@@ -71,7 +71,7 @@ TEST_F(UciOptionTable, UciAnswerListsEveryOption) {
         "option name UCI_LimitStrength type check default false\n",
         "option name UCI_Elo type spin default 2700 min 1350 max 2700\n",
         "option name Skill Level type spin default 20 min 0 max 20\n",
-        "option name UseNNUE type check default false\n",
+        "option name UseNNUE type check default true\n",
         "option name EvalFile type string default <internal>\n",
     };
     for (const char* line : lines) EXPECT_NE(output.find(line), std::string::npos) << line;

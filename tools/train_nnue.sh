@@ -6,7 +6,7 @@
 # move), then trains a network from a fresh start on the positions of all
 # generations so far, writes it to src/eval/network.tsnn and rebuilds. At the
 # end it prints the network's bench signature (for
-# tests/data/bench_signature_nnue).
+# tests/data/bench_signature).
 #
 #   tools/train_nnue.sh SEED [GENERATIONS]
 #

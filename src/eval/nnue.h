@@ -43,7 +43,7 @@ struct NnueAccumulator {
 };
 
 // UseNNUE: the search evaluates with the network instead of the hand-tuned terms.
-constexpr int USE_NNUE_DEFAULT = 0;
+constexpr int USE_NNUE_DEFAULT = 1;
 extern int USE_NNUE;
 
 // The network in use: the built-in one unless EvalFile loaded another.

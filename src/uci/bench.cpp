@@ -62,7 +62,8 @@ void runBenchmark(int argc, char** argv) {
     int depth = argumentOr(argc, argv, 2, 13);
     int nthreads = threadCount(argumentOr(argc, argv, 3, 1));
     int megabytes = hashMegabytes(argumentOr(argc, argv, 4, 16));
-    // The evaluation: "nnue" for the network, "classical" for the hand-tuned terms (the default).
+    // The evaluation: "nnue" for the network, "classical" for the hand-tuned terms;
+    // without it, UseNNUE's default.
     if (argc > 5) {
         if (strEquals(argv[5], "nnue")) USE_NNUE = 1;
         else if (strEquals(argv[5], "classical")) USE_NNUE = 0;
