@@ -1,8 +1,9 @@
 #!/bin/sh
 # Refits the win/draw/loss model behind UCI_ShowWDL to the engine's own
-# games: builds, plays self-play games with build/datagen (JOBS processes
-# of GAMES games each, NODES nodes per move) and fits the model's curves to
-# their results with build/wdl-fit, which writes src/eval/wdl_params.cpp.
+# games: builds, plays self-play games with build/datagen and the default
+# evaluation (JOBS processes of GAMES games each, NODES nodes per move) and
+# fits the model's curves to their results with build/wdl-fit, which writes
+# src/eval/wdl_params.cpp.
 #
 #   tools/fit_wdl.sh [SEED]
 #

@@ -1,5 +1,5 @@
-// Written by tools/fit_wdl.sh (build/wdl-fit) from 150747 self-play positions.
+// Written by tools/fit_wdl.sh (build/wdl-fit) from 145410 self-play positions.
 #include "eval/wdlmodel.h"
 
-const double WdlCentre[WDL_COEFFICIENTS] = {-1159.231619, 3253.077409, -2912.549465, 971.812628};
-const double WdlSpread[WDL_COEFFICIENTS] = {-189.054565, 606.846499, -525.466942, 255.182573};
+const double WdlCentre[WDL_COEFFICIENTS] = {-977.293333, 2761.053345, -2498.349751, 859.706982};
+const double WdlSpread[WDL_COEFFICIENTS] = {61.715746, -54.762458, -12.073731, 140.775354};
