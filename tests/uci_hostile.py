@@ -112,15 +112,17 @@ def threads_case():
     threads = 4 * processors
     return (f"Threads {threads}, four per hardware thread",
             [f"setoption name Threads value {threads}".encode(), b"go movetime 300", b"isready",
-             b"go infinite", b"WAIT", b"stop"], check_many_threads)
+             b"WAIT readyok", b"go infinite", b"WAIT info depth", b"stop"], check_many_threads)
 
 
 def run_case(engine, name, lines, check):
     process = EngineProcess([engine])
     failures = []
     for line in lines:
-        if line == b"WAIT":  # let the search start before the next line
-            process.wait_for(b"info depth", HANG_SECONDS)
+        # "WAIT prefix" reads up to such a line before sending more: a readyok
+        # taken here cannot stand in for the closing one.
+        if line.startswith(b"WAIT "):
+            process.wait_for(line[len(b"WAIT "):], HANG_SECONDS)
             continue
         process.send(line + b"\n")
     process.send(b"isready\n")
