@@ -15,6 +15,8 @@
 # engine whose "go nodes LABEL_NODES" scores replace the self-play scores,
 # default none: the engine's own scores are kept), LABEL_NODES (default 2000),
 # LAMBDA (the tuner's result/score blend, default: chosen by its scan),
+# SHRINK_PSQT (the tables' pull towards the provisional ones, a list the
+# tuner chooses from by held-out loss or one value, default: its own list),
 # PK_LAMBDA (if set, after the last round the pawn-king network is trained
 # once more, from zero, on targets of this blend), MATCH_GAMES (if set, each
 # round's engine plays the previous round's, the first round's the
@@ -34,6 +36,7 @@ DATA=${DATA:-data}
 LABEL_ENGINE=${LABEL_ENGINE:-}
 LABEL_NODES=${LABEL_NODES:-2000}
 LAMBDA=${LAMBDA:-}
+SHRINK_PSQT=${SHRINK_PSQT:-}
 PK_LAMBDA=${PK_LAMBDA:-}
 MATCH_GAMES=${MATCH_GAMES:-}
 MATCH_TC=${MATCH_TC:-5+0.05}
@@ -98,7 +101,7 @@ while [ "$round" -le "$ROUNDS" ]; do
     [ "$round" -eq 1 ] && [ -z "$LABEL_ENGINE" ] && rate=0.005
     log="$DATA/seed$SEED-round$round.log"
     build/tuner $files --seed "$SEED" --threads "$JOBS" --net-rate $rate --score-scale $scale ${LAMBDA:+--lambda "$LAMBDA"} \
-        --out-dir src/eval > "$log" || { cat "$log"; exit 1; }
+        ${SHRINK_PSQT:+--shrink-psqt "$SHRINK_PSQT"} --out-dir src/eval > "$log" || { cat "$log"; exit 1; }
     cat "$log"
     build
     keep "$round"
