@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Repeats the game dialogue many times in several engine processes at once
+and fails when any answer is late: position, isready, a clocked go, its
+bestmove, then isready again. A lost wake-up between the threads of the
+engine shows as a readyok or bestmove that never comes, mostly on a loaded
+machine, so the processes run side by side.
+
+  tests/uci_soak.py --engine build/tessaryn-pext --searches 2000 --processes 8
+  WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all tests/uci_soak.py --runner wine \\
+      --engine build-windows/tessaryn.exe
+
+A frozen process is killed and replaced, so that one run counts every freeze."""
+import argparse
+import queue
+import shlex
+import subprocess
+import sys
+import threading
+import time
+
+GO_LINE = "go wtime 2000 btime 2000 winc 20 binc 20"
+MAX_PLIES = 120  # then a new game from the start position
+
+
+class Freeze(Exception):
+    pass
+
+
+class Process:
+    def __init__(self, command):
+        self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put(line.rstrip("\n"))
+        self.lines.put(None)
+
+    def send(self, line):
+        try:
+            self.proc.stdin.write(line + "\n")
+            self.proc.stdin.flush()
+        except OSError as error:
+            raise Freeze(f"cannot send {line!r}: {error}")
+
+    def ask(self, line, answer, seconds, step=""):
+        """Sends line and returns the first line that starts with answer."""
+        self.send(line)
+        deadline = time.monotonic() + seconds
+        while True:
+            left = deadline - time.monotonic()
+            try:
+                got = self.lines.get(timeout=max(left, 0.001))
+            except queue.Empty:
+                raise Freeze(f"no {answer!r} within {seconds:g} s after {line!r}{step}")
+            if got is None:
+                raise Freeze(f"the engine exited after {line!r}")
+            if got.startswith(answer):
+                return got
+
+    def end(self):
+        try:
+            self.send("quit")
+            self.proc.wait(timeout=10)
+        except (Freeze, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Tally:
+    def __init__(self, searches):
+        self.lock = threading.Lock()
+        self.left = searches
+        self.done = 0
+        self.freezes = []
+
+    def take(self):
+        with self.lock:
+            if self.left == 0:
+                return False
+            self.left -= 1
+            return True
+
+    def record(self, searched, freeze=None):
+        with self.lock:
+            self.done += searched
+            if freeze:
+                self.freezes.append(freeze)
+                print(f"FREEZE: {freeze}", flush=True)
+
+
+def soak(command, tally, args, worker):
+    """Runs searches until the tally has none left, restarting after a freeze."""
+    while tally.take():
+        searched, moves, engine = 0, [], None
+        try:
+            engine = Process(command)
+            engine.ask("uci", "uciok", args.startup_timeout)
+            engine.ask("isready", "readyok", args.answer_timeout)
+            while True:
+                engine.send("position startpos" + (" moves " + " ".join(moves) if moves else ""))
+                engine.ask("isready", "readyok", args.answer_timeout, " after position")
+                best = engine.ask(GO_LINE, "bestmove", args.answer_timeout).split()
+                engine.ask("isready", "readyok", args.answer_timeout, " after bestmove")
+                searched += 1
+                move = best[1] if len(best) > 1 else "0000"
+                moves = [] if move == "0000" or len(moves) >= MAX_PLIES else moves + [move]
+                if not moves:
+                    engine.send("ucinewgame")
+                if not tally.take():
+                    break
+            tally.record(searched)
+            engine.end()
+        except Freeze as freeze:
+            tally.record(searched, f"process {worker}, search {searched + 1} of this process: {freeze}")
+            if engine:
+                engine.proc.kill()
+                engine.proc.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--engine", required=True)
+    parser.add_argument("--runner", default="", help="emulator command placed before the engine")
+    parser.add_argument("--searches", type=int, default=2000, help="searches in all processes together")
+    parser.add_argument("--processes", type=int, default=8)
+    parser.add_argument("--answer-timeout", type=float, default=20, help="seconds allowed for every answer")
+    parser.add_argument("--startup-timeout", type=float, default=120, help="seconds allowed for the first uciok")
+    args = parser.parse_args()
+
+    command = shlex.split(args.runner) + [args.engine]
+    tally = Tally(args.searches)
+    start = time.monotonic()
+    workers = [threading.Thread(target=soak, args=(command, tally, args, i + 1)) for i in range(args.processes)]
+    for worker in workers:
+        worker.start()
+    for worker in workers:
+        worker.join()
+    print(f"{args.engine}: {tally.done} searches in {args.processes} processes, {len(tally.freezes)} freezes, "
+          f"{time.monotonic() - start:.0f} s", flush=True)
+    return 1 if tally.freezes or tally.done < args.searches - len(tally.freezes) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
