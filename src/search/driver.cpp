@@ -13,7 +13,8 @@
 #include "tt/transposition.h"
 #include "uci/settings.h"
 
-std::atomic<uint32_t> SEARCHES_STARTED{0};
+// Never destroyed: a go thread may still advance it while the program ends.
+WaitableCount& SEARCHES_STARTED = *new WaitableCount;
 
 namespace {
 
@@ -93,8 +94,7 @@ void newSearchThreadPool(SearchThread* threads, const Board* board, SearchLimits
 
 void getBestMove(SearchThread* threads, Board* board, SearchLimits* limits, Move* best, Move* ponder) {
     ABORT_SIGNAL = 0;
-    SEARCHES_STARTED.fetch_add(1);
-    SEARCHES_STARTED.notify_all();
+    SEARCHES_STARTED.add(1);
     *best = *ponder = MOVE_NONE;
 
     Move legal[MOVE_LIST_SIZE];

@@ -8,12 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "search/waits.h"
+
 // Each search advances the round; a parked worker wakes when the round moves
 // on, runs the body on its record and counts itself out in running.
 struct WorkerCrew {
     std::vector<std::thread> threads;
-    std::atomic<uint32_t> round{0};
-    std::atomic<int> running{0};
+    WaitableCount round;
+    WaitableCount running;
     std::atomic<bool> quitting{false};
     void (*body)(SearchThread*) = nullptr;  // written before round is advanced
 };
@@ -21,18 +23,16 @@ struct WorkerCrew {
 static void workerLoop(WorkerCrew* crew, SearchThread* thread) {
     uint32_t seen = 0;
     for (;;) {
-        crew->round.wait(seen, std::memory_order_acquire);
-        seen = crew->round.load(std::memory_order_acquire);
+        seen = crew->round.waitForChange(seen);
         if (crew->quitting.load(std::memory_order_acquire)) return;
         crew->body(thread);
-        if (crew->running.fetch_sub(1, std::memory_order_acq_rel) == 1) crew->running.notify_all();
+        crew->running.add(-1);
     }
 }
 
 static void dismissCrew(WorkerCrew* crew) {
     crew->quitting.store(true, std::memory_order_release);
-    crew->round.fetch_add(1, std::memory_order_release);
-    crew->round.notify_all();
+    crew->round.add(1);
     for (std::thread& worker : crew->threads) worker.join();
     delete crew;
 }
@@ -84,14 +84,13 @@ void freeThreadPool(SearchThread* threads) {
 void startWorkers(SearchThread* threads, void (*body)(SearchThread*)) {
     WorkerCrew* crew = threads->crew;
     crew->body = body;
-    crew->running.store(threads->nthreads - 1, std::memory_order_relaxed);
-    crew->round.fetch_add(1, std::memory_order_release);
-    crew->round.notify_all();
+    crew->running.store(uint32_t(threads->nthreads - 1));
+    crew->round.add(1);
 }
 
 void waitForWorkers(SearchThread* threads) {
-    std::atomic<int>& running = threads->crew->running;
-    for (int left; (left = running.load(std::memory_order_acquire)) != 0;) running.wait(left, std::memory_order_acquire);
+    WaitableCount& running = threads->crew->running;
+    for (uint32_t left = running.load(); left != 0;) left = running.waitForChange(left);
 }
 
 void resetThreadPool(SearchThread* threads) {

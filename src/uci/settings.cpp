@@ -12,4 +12,5 @@ int TB_50_MOVE_RULE = 1;
 std::atomic<int> IS_PONDERING{0};
 std::atomic<int> ABORT_SIGNAL{0};
 
-std::binary_semaphore READYLOCK{1};
+// Never destroyed: a go thread may still release it while the program ends.
+Gate& READYLOCK = *new Gate;

@@ -1,7 +1,8 @@
 #pragma once
 // Process-wide option values and the flags shared with the search threads.
 #include <atomic>
-#include <semaphore>
+
+#include "search/waits.h"
 
 extern int MoveOverhead;
 extern int ContemptDrawPenalty;
@@ -15,6 +16,6 @@ extern int TB_50_MOVE_RULE;  // 0: cursed wins and blessed losses count as wins 
 extern std::atomic<int> IS_PONDERING;
 extern std::atomic<int> ABORT_SIGNAL;
 
-// Taken by one thread and released by another (the go thread), so a
-// semaphore rather than a mutex.
-extern std::binary_semaphore READYLOCK;
+// Taken by one thread and released by another (the go thread), so a gate
+// rather than a mutex.
+extern Gate& READYLOCK;

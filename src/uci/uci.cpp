@@ -117,7 +117,7 @@ static void startGoThread(const char* line, UciState* state) {
 
     uint32_t before = SEARCHES_STARTED.load();
     if (!startJob(Job::Search, runSearch)) return;
-    while (SEARCHES_STARTED.load() == before) SEARCHES_STARTED.wait(before);
+    SEARCHES_STARTED.waitForChange(before);
 }
 
 static char perftLine[INPUT_BUFFER_SIZE];
