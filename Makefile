@@ -29,14 +29,18 @@ tools: all
 
 test: test-release test-sanitize $(if $(CROSS_WINDOWS),test-windows) $(if $(CROSS_ARM64),test-arm64)
 
+# Runs the tests of a build folder, then names each skipped test and its reason.
+CTEST = cd $(1) && status=0 && { ctest --output-on-failure -j $(JOBS) --output-junit ctest-results.xml || status=1; } && \
+	{ python3 $(CURDIR)/tests/skipped_tests.py ctest-results.xml || status=1; } && exit $$status
+
 test-release: all
 	cmake --build $(BUILD) -j $(JOBS) --target all tools
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(call CTEST,$(BUILD))
 
 test-sanitize:
 	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARYN_SANITIZE=ON >/dev/null
 	cmake --build $(SANBUILD) -j $(JOBS)
-	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS)
+	$(call CTEST,$(SANBUILD))
 
 windows:
 	$(CONFIGURE) -B $(WINBUILD) -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
@@ -49,8 +53,15 @@ arm64:
 	cmake --build $(ARMBUILD) -j $(JOBS) --target engines
 
 # The cross builds run under an emulator against the native build's answers.
+# Under wine also a soak of the game dialogue in several processes at once,
+# and games against the native build.
+WINE := WINEPREFIX=$(abspath $(WINBUILD))/wine WINEDEBUG=-all
 test-windows: windows all
-	WINEPREFIX=$(abspath $(WINBUILD))/wine WINEDEBUG=-all python3 tests/cross_platform.py --native $(BUILD) --runner wine --engine-dir $(WINBUILD) --suffix .exe
+	$(WINE) python3 tests/cross_platform.py --native $(BUILD) --runner wine --engine-dir $(WINBUILD) --suffix .exe
+	$(WINE) python3 tests/uci_soak.py --runner wine --engine $(WINBUILD)/$$(tools/best_engine.sh).exe \
+	    --searches 2000 --processes 8
+	$(WINE) python3 tests/fastchess_games.py --runner wine --engine $(WINBUILD)/$$(tools/best_engine.sh).exe \
+	    --opponent $(BUILD)/$$(tools/best_engine.sh) --games 4
 
 test-arm64: arm64 all
 	python3 tests/cross_platform.py --native $(BUILD) --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" \

@@ -18,19 +18,14 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
-from uci_harness import Engine  # noqa: E402
+import resources  # noqa: E402
+# The harness's own failures (an engine that does not quit) count here too.
+from uci_harness import FAILURES, Engine, fail  # noqa: E402
 
-SYZYGY = os.path.join(ROOT, "..", "shared", "syzygy")
 TB_FEN = "4k3/8/8/8/3n4/8/4P3/R3K3 w - - 0 1"
 VARIANTS = ["tessaryn", "tessaryn-popcnt", "tessaryn-popcnt-avx", "tessaryn-pext"]
 # The emulators are slow and start slowly: generous bounds, only to catch hangs.
 TIMEOUT = 900
-FAILURES = []
-
-
-def fail(message):
-    FAILURES.append(message)
-    print("FAIL: " + message, flush=True)
 
 
 def best_native(native_dir):
@@ -67,20 +62,28 @@ def tablebase_search(command, path):
     return found[:1], nodes.groups() if nodes else None, line.split()[:2]
 
 
-def check_dialogue(command, native, windows):
+def check_tablebase_dialogue(command, native, windows):
+    syzygy, missing = resources.syzygy()
+    if not syzygy:
+        resources.skip("tablebase search", missing)
+        return
     # On Windows only ';' separates directories; a drive letter's ':' does not.
     # Started on drive C:, a path cut at the ':' would miss the tables on Z:.
     if windows:
         os.chdir(os.path.join(os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine")), "drive_c"))
-        tb_path = "Z:\\nonexistent;Z:" + os.path.abspath(SYZYGY).replace("/", "\\")
+        tb_path = "Z:\\nonexistent;Z:" + syzygy.replace("/", "\\")
     else:
-        tb_path = "/nonexistent:" + os.path.abspath(SYZYGY)
+        tb_path = "/nonexistent:" + syzygy
     got = tablebase_search(command, tb_path)
-    want = tablebase_search([native], os.path.abspath(SYZYGY))
+    want = tablebase_search([native], syzygy)
     if not got[0] or got[0] != want[0]:
         fail(f"tablebases not found through {tb_path}: {got[0]} (native {want[0]})")
     if got[1] is None or int(got[1][1]) == 0 or got != want:
         fail(f"tablebase search differs from the native build: {got} against {want}")
+
+
+def check_dialogue(command, native, windows):
+    check_tablebase_dialogue(command, native, windows)
 
     engine = Engine(command, startup_seconds=60)
     # A Ctrl-Z byte is no end of input (as it would be in Windows' text mode).

@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Plays short standard and Chess960 matches of the engine against itself
-under the fastchess match manager and fails on any illegal move, time loss,
-disconnect or stall that fastchess reports.
+(or another build) under the fastchess match manager and fails on any
+illegal move, time loss, disconnect or stall that fastchess reports.
 
   tests/fastchess_games.py --engine build/tessaryn-pext --fastchess ../shared/fastchess/fastchess \\
                            --openings ../shared/openings [--games 20]
+  tests/fastchess_games.py --engine build-windows/tessaryn.exe --runner wine --opponent build/tessaryn ...
 
 fastchess writes config.json where it runs, so it runs in a temporary folder."""
 import argparse
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import resources  # noqa: E402
 
 # Every way fastchess ends a game other than by the rules of chess.
 FAULTS = re.compile(r"illegal|time|disconnect|stall|crash|abandon|timeout|not respond", re.IGNORECASE)
@@ -20,9 +25,11 @@ FAULTS = re.compile(r"illegal|time|disconnect|stall|crash|abandon|timeout|not re
 
 def play(args, folder, variant, book, games):
     pgn, log = os.path.join(folder, f"{variant}.pgn"), os.path.join(folder, f"{variant}.log")
+    runner = shlex.split(args.runner)
+    first = [f"cmd={runner[0]}", "args=" + " ".join(runner[1:] + [args.engine])] if runner else [f"cmd={args.engine}"]
     command = [args.fastchess,
-               "-engine", f"cmd={args.engine}", "name=first",
-               "-engine", f"cmd={args.engine}", "name=second", "option.Threads=2",
+               "-engine", *first, "name=first",
+               "-engine", f"cmd={args.opponent or args.engine}", "name=second", "option.Threads=2",
                "-each", "tc=2+0.02", "option.Hash=16",
                "-openings", f"file={book}", "format=epd", "order=random",
                "-variant", variant, "-rounds", str(games // 2), "-games", "2", "-concurrency", "1", "-recover",
@@ -48,11 +55,21 @@ def play(args, folder, variant, book, games):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--engine", required=True)
-    parser.add_argument("--fastchess", required=True)
-    parser.add_argument("--openings", required=True)
+    parser.add_argument("--fastchess", help="default: looked up as tests/resources.py says")
+    parser.add_argument("--openings", help="the folder of the opening books; default: looked up likewise")
     parser.add_argument("--games", type=int, default=20, help="games in all, half of them Chess960")
+    parser.add_argument("--runner", default="", help="emulator command placed before the engine")
+    parser.add_argument("--opponent", help="the second engine (default: the engine itself)")
     args = parser.parse_args()
     args.engine = os.path.abspath(args.engine)
+    args.opponent = args.opponent and os.path.abspath(args.opponent)
+    for name, finder in (("fastchess", resources.fastchess), ("openings", resources.openings)):
+        if not getattr(args, name):
+            found, missing = finder()
+            if not found:
+                resources.skip("fastchess games", missing)
+                return 0
+            setattr(args, name, found)
 
     faults = []
     with tempfile.TemporaryDirectory() as folder:

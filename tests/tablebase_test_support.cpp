@@ -13,9 +13,14 @@
 
 namespace fs = std::filesystem;
 
-std::string syzygyDir() { return std::string(TESSARYN_SHARED_DIR) + "/syzygy"; }
+// Found by tests/resources.py when the build was configured.
+std::string syzygyDir() { return TESSARYN_SYZYGY_DIR; }
 
-bool syzygyAvailable() { return fs::exists(syzygyDir() + "/KQvK.rtbw"); }
+bool syzygyAvailable() { return !syzygyDir().empty() && fs::exists(syzygyDir() + "/KQvK.rtbw"); }
+
+std::string missingTablesReason() {
+    return syzygyDir().empty() ? TESSARYN_SYZYGY_MISSING : "no KQvK.rtbw in " + syzygyDir();
+}
 
 void loadTablebases(const std::string& paths) {
     initEngineOnce();
@@ -26,7 +31,7 @@ void loadTablebases(const std::string& paths) {
 
 std::vector<std::string> shippedTables() {
     std::vector<std::string> names;
-    if (!fs::exists(syzygyDir())) return names;
+    if (!syzygyAvailable()) return names;
     for (const auto& file : fs::directory_iterator(syzygyDir()))
         if (file.path().extension() == ".rtbw") names.push_back(file.path().stem().string());
     std::sort(names.begin(), names.end());

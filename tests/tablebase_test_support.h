@@ -9,6 +9,8 @@
 
 std::string syzygyDir();
 bool syzygyAvailable();
+// What a test that needs the tables says when it skips.
+std::string missingTablesReason();
 // Loads the directory list quietly (the summary line is swallowed).
 void loadTablebases(const std::string& paths);
 // The shipped signatures, for example "KRPvKR".

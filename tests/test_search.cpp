@@ -289,7 +289,7 @@ TEST_F(SearchFixture, QuiescenceStandsPatAndScoresRepetitions) {
 }
 
 TEST_F(SearchFixture, TablebasesSettleTheRootAndScoreNodesInTheSearch) {
-    if (!syzygyAvailable()) GTEST_SKIP() << "no tables in " << syzygyDir();
+    if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
     loadTablebases(syzygyDir());
 
     // Covered at the root: the table's move and reply, one report line, no search.
@@ -313,7 +313,7 @@ TEST_F(SearchFixture, TablebasesSettleTheRootAndScoreNodesInTheSearch) {
 // an upper bound above beta, so it must not keep the null move away, whatever
 // value an older table entry of a shallower search holds.
 TEST_F(SearchFixture, TablebaseBoundIsJudgedWithTheTablebaseValue) {
-    if (!syzygyAvailable()) GTEST_SKIP() << "no tables in " << syzygyDir();
+    if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
     loadTablebases(syzygyDir());
     usePool(1);
     run(StartPosition, 1);  // sets the thread's limits and time manager

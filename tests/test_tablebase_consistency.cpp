@@ -88,7 +88,7 @@ void checkPosition(const TbPosition& pos) {
 }
 
 TEST(TablebaseConsistency, ProbesAgreeWithOnePlySearch) {
-    if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+    if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
     loadTablebases(syzygyDir());
     std::mt19937 random(20261222);
     std::vector<std::string> tables = shippedTables();
@@ -106,7 +106,7 @@ TEST(TablebaseConsistency, ProbesAgreeWithOnePlySearch) {
 // En-passant positions are not stored in the tables; the probes must
 // resolve them through the capture.
 TEST(TablebaseConsistency, EnPassantPositionsAgreeWithOnePlySearch) {
-    if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+    if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
     loadTablebases(syzygyDir());
     std::mt19937 random(4242);
     int enPassantPositions = 0;

@@ -44,7 +44,7 @@ Output captured(Action action) {
 class DamagedTables : public testing::Test {
 protected:
     void SetUp() override {
-        if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+        if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
     }
     void TearDown() override { loadTablebases("<empty>"); }
     // A copy of the table's WDL and DTZ files in dir.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "board/makemove.h"
 #include "movegen/movegen.h"
@@ -23,7 +25,7 @@ namespace {
 class TablebaseEngine : public testing::Test {
 protected:
     void SetUp() override {
-        if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+        if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
         initEngineOnce();
         std::memset(&limits, 0, sizeof limits);
         limits.multiPV = 1;
@@ -78,7 +80,16 @@ TEST_F(TablebaseEngine, SyzygyPathPrintsTheSummaryThenTheEcho) {
 }
 
 TEST_F(TablebaseEngine, SecondPathReleasesTheFirstSet) {
-    EXPECT_EQ(setPath(syzygyDir()).rfind("info string Found 47 WDL, 0 DTM and 47 DTZ tablebase files. Largest 5-men\n", 0), 0u);
+    // The tables found may be the shipped 3- to 5-men set or a user's own.
+    size_t dtz = 0, largest = 0;
+    for (const std::string& table : shippedTables()) {
+        dtz += std::filesystem::exists(syzygyDir() + "/" + table + ".rtbz");
+        largest = std::max(largest, table.size() - 1);  // the letters but the 'v'
+    }
+    const std::string summary = "info string Found " + std::to_string(shippedTables().size()) + " WDL, 0 DTM and " +
+                                std::to_string(dtz) + " DTZ tablebase files. Largest " + std::to_string(largest) +
+                                "-men\n";
+    EXPECT_EQ(setPath(syzygyDir()).rfind(summary, 0), 0u) << summary;
     Board rook = boardFrom("8/8/8/8/8/2k5/8/R3K3 w - - 0 1");
     EXPECT_EQ(tablebasesProbeWDL(&rook, 0), TB_WIN);
     TempDir dir;

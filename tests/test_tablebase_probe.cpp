@@ -11,7 +11,7 @@ namespace {
 class TablebaseProbe : public testing::Test {
 protected:
     void SetUp() override {
-        if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+        if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
         loadTablebases(syzygyDir());
     }
     void TearDown() override { loadTablebases("<empty>"); }

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 class TablebaseRegistry : public testing::Test {
 protected:
     void SetUp() override {
-        if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+        if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
     }
     void TearDown() override { loadTablebases("<empty>"); }
     static void copyTable(const TempDir& dir, const std::string& name) {

@@ -53,7 +53,7 @@ bool storedInPlies(const TbPosition& pos, int wdl) {
 }
 
 TEST(TablebaseStats, LongestWinsProbeAtTheirDistance) {
-    if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+    if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
     loadTablebases(syzygyDir());
     std::vector<LongestWin> wins = longestWins();
     ASSERT_GE(wins.size(), 47u);

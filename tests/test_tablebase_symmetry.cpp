@@ -39,7 +39,7 @@ const Symmetry Symmetries[] = {
 };
 
 TEST(TablebaseSymmetry, SymmetricPositionsProbeAlike) {
-    if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+    if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
     loadTablebases(syzygyDir());
     std::mt19937 random(31337);
     for (const std::string& table : shippedTables())

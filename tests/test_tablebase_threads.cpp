@@ -10,7 +10,7 @@
 namespace {
 
 TEST(TablebaseThreads, ConcurrentFirstProbesAgreeWithOneThread) {
-    if (!syzygyAvailable()) GTEST_SKIP() << "no Syzygy tables at " << syzygyDir();
+    if (!syzygyAvailable()) GTEST_SKIP() << missingTablesReason();
     std::mt19937 random(99);
     std::vector<TbPosition> positions;
     for (const std::string& table : shippedTables())
