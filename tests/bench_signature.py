@@ -5,7 +5,8 @@ and compares its total node count with the signature stored in the given
 file. Any change in what the search visits moves the count; a change that
 means to do so updates the file and names the new count in a "Bench: N" line
 of its commit message. The network's signature also moves with the built-in
-network."""
+network. Its report lines are checked on the way: a selective depth is never
+below the depth reached."""
 import re
 import subprocess
 import sys
@@ -20,6 +21,11 @@ out = subprocess.run(command, capture_output=True, text=True, timeout=600).stdou
 match = re.search(r"^OVERALL:\s+(\d+) nodes", out, re.MULTILINE)
 if not match:
     print("no OVERALL line in the bench output")
+    sys.exit(1)
+shallow = [l for l in out.splitlines() if (m := re.match(r"info depth (\d+) seldepth (\d+) ", l))
+           and int(m.group(2)) < int(m.group(1))]
+if shallow or " seldepth " not in out:
+    print(f"{len(shallow)} report lines with seldepth below depth, the first: {shallow[:1]}")
     sys.exit(1)
 nodes = int(match.group(1))
 if nodes != expected:

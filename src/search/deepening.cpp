@@ -52,11 +52,14 @@ void printReport(const SearchThread* threads, int depth, int multiPV, int value,
     if (value >= MATE_IN_MAX) type = "mate", score = movesToMate(value);
     else if (value <= -MATE_IN_MAX) type = "mate", score = (-MATE - value) / 2;
 
+    // The root call that ended the depth may have been a short re-search, but a
+    // depth of d has reached height d at least.
+    int seldepth = std::max(depth, thread->seldepth);
     char line[256 + 6 * MAX_PLY];
     int length = std::snprintf(line, sizeof line,
                                "info depth %d seldepth %d multipv %d score %s %d%s%stime %d nodes %llu nps %d tbhits %llu "
                                "hashfull %d pv ",
-                               depth, thread->seldepth, multiPV + 1, type, score, bound, wdl, time,
+                               depth, seldepth, multiPV + 1, type, score, bound, wdl, time,
                                (unsigned long long)nodes, nps, (unsigned long long)tbhits, hashfull);
     for (int i = 0; i < pv.length; i++) {
         char text[8];

@@ -11,6 +11,7 @@
 #include "search/timeman.h"
 #include "tt/transposition.h"
 #include "uci/benchmarks.h"
+#include "uci/engine_name.h"
 #include "uci/text.h"
 
 namespace {
@@ -35,27 +36,38 @@ void printRule() { std::printf("================================================
 
 }  // namespace
 
-static void printUsage() {
-    std::printf(
+static void printUsage(FILE* out) {
+    std::fprintf(out,
         "Usage: tessaryn [command]\n"
         "  (no command)                   speak UCI on standard input and output: load\n"
         "                                 the engine into a chess GUI\n"
-        "  bench [depth threads hashMB]   fixed-depth search of the benchmark positions\n"
-        "                                 (defaults 13 1 16); the last line is the total\n"
-        "                                 \"N nodes M nps\"\n"
+        "  bench [depth threads hashMB nnue|classical]\n"
+        "                                 fixed-depth search of the benchmark positions\n"
+        "                                 (defaults 13 1 16, the UseNNUE default); the\n"
+        "                                 last line is the total \"N nodes M nps\"\n"
         "  evalbook FILE [depth threads hashMB]\n"
         "                                 search every FEN line of FILE (defaults 12 1 2)\n"
+        "  --version                      the engine's name and version\n"
         "  --help                         this text\n");
 }
 
 void handleCommandLine(int argc, char** argv) {
     if (argc < 2) return;
     if (strEquals(argv[1], "--help") || strEquals(argv[1], "-h") || strEquals(argv[1], "help")) {
-        printUsage();
+        printUsage(stdout);
+        std::exit(0);
+    }
+    if (strEquals(argv[1], "--version")) {
+        std::printf("%s\n", EngineName);
         std::exit(0);
     }
     if (strEquals(argv[1], "bench")) runBenchmark(argc, argv);
     if (argc > 2 && strEquals(argv[1], "evalbook")) runEvalBook(argc, argv);
+    // A mistyped command would otherwise start a dialogue that waits for input.
+    if (strEquals(argv[1], "evalbook")) std::fprintf(stderr, "tessaryn: evalbook needs a FILE\n");
+    else std::fprintf(stderr, "tessaryn: unknown command '%s'\n", argv[1]);
+    printUsage(stderr);
+    std::exit(2);
 }
 
 void runBenchmark(int argc, char** argv) {

@@ -1,8 +1,9 @@
 #pragma once
 // The batch modes selected on the command line: bench and evalbook.
 
-// Runs a batch mode and ends the program when the arguments ask for one;
-// otherwise returns, and the UCI dialogue starts.
+// Without arguments returns, and the UCI dialogue starts. Otherwise runs a
+// batch mode or prints the usage (also for an unknown command) or the
+// version, and ends the program.
 void handleCommandLine(int argc, char** argv);
 
 [[noreturn]] void runBenchmark(int argc, char** argv);
