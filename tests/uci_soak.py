@@ -45,18 +45,26 @@ class Process:
         except OSError as error:
             raise Freeze(f"cannot send {line!r}: {error}")
 
-    def ask(self, line, answer, seconds, step=""):
-        """Sends line and returns the first line that starts with answer."""
+    def ask(self, line, answer, seconds, step="", grace=0):
+        """Sends line and returns the first line that starts with answer. A
+        late answer fails too; waiting grace seconds more tells it from none."""
         self.send(line)
-        deadline = time.monotonic() + seconds
+        start = time.monotonic()
+        got = self.expect(answer, start + seconds)
+        if got is not None:
+            return got
+        late = self.expect(answer, start + seconds + grace) if grace else None
+        what = f"came after {time.monotonic() - start:.1f} s" if late else "never came"
+        raise Freeze(f"{answer!r} {what}, allowed {seconds:g} s, after {line!r}{step}")
+
+    def expect(self, answer, deadline):
         while True:
-            left = deadline - time.monotonic()
             try:
-                got = self.lines.get(timeout=max(left, 0.001))
+                got = self.lines.get(timeout=max(deadline - time.monotonic(), 0.001))
             except queue.Empty:
-                raise Freeze(f"no {answer!r} within {seconds:g} s after {line!r}{step}")
+                return None
             if got is None:
-                raise Freeze(f"the engine exited after {line!r}")
+                raise Freeze(f"the engine exited while {answer!r} was awaited")
             if got.startswith(answer):
                 return got
 
@@ -101,9 +109,9 @@ def soak(command, tally, args, worker):
             engine.ask("isready", "readyok", args.answer_timeout)
             while True:
                 engine.send("position startpos" + (" moves " + " ".join(moves) if moves else ""))
-                engine.ask("isready", "readyok", args.answer_timeout, " after position")
-                best = engine.ask(GO_LINE, "bestmove", args.answer_timeout).split()
-                engine.ask("isready", "readyok", args.answer_timeout, " after bestmove")
+                engine.ask("isready", "readyok", args.answer_timeout, " after position", args.grace)
+                best = engine.ask(GO_LINE, "bestmove", args.answer_timeout, "", args.grace).split()
+                engine.ask("isready", "readyok", args.answer_timeout, " after bestmove", args.grace)
                 searched += 1
                 move = best[1] if len(best) > 1 else "0000"
                 moves = [] if move == "0000" or len(moves) >= MAX_PLIES else moves + [move]
@@ -127,6 +135,8 @@ def main():
     parser.add_argument("--searches", type=int, default=2000, help="searches in all processes together")
     parser.add_argument("--processes", type=int, default=8)
     parser.add_argument("--answer-timeout", type=float, default=20, help="seconds allowed for every answer")
+    parser.add_argument("--grace", type=float, default=10,
+                        help="seconds more to wait for a late answer, to tell it from a freeze")
     parser.add_argument("--startup-timeout", type=float, default=120, help="seconds allowed for the first uciok")
     args = parser.parse_args()
 

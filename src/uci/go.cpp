@@ -9,6 +9,7 @@
 #include "search/driver.h"
 #include "search/strength.h"
 #include "search/timeman.h"
+#include "search/waits.h"
 #include "uci/settings.h"
 #include "uci/text.h"
 

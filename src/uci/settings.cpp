@@ -1,5 +1,7 @@
 #include "uci/settings.h"
 
+#include "search/waits.h"
+
 int MoveOverhead = 100;
 int ContemptDrawPenalty = 0;
 int ContemptComplexity = 0;

@@ -2,7 +2,7 @@
 // Process-wide option values and the flags shared with the search threads.
 #include <atomic>
 
-#include "search/waits.h"
+struct Gate;  // search/waits.h
 
 extern int MoveOverhead;
 extern int ContemptDrawPenalty;

@@ -20,6 +20,7 @@
 #include "search/search.h"
 #include "search/strength.h"
 #include "search/threadpool.h"
+#include "search/waits.h"
 #include "tt/transposition.h"
 #include "uci/go.h"
 #include "uci/input.h"
