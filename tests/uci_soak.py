@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Repeats the game dialogue many times in several engine processes at once
-and fails when any answer is late: position, isready, a clocked go, its
-bestmove, then isready again. A lost wake-up between the threads of the
-engine shows as a readyok or bestmove that never comes, mostly on a loaded
-machine, so the processes run side by side.
+and fails when any answer is late: position, isready, a go (a clocked one
+and a 5 ms one in turn), its bestmove, then isready again; the processes
+search with one and two threads in turn. A lost wake-up between the
+engine's threads, or a thread lost at its start, shows as a readyok or
+bestmove that never comes, mostly on a loaded machine, so the processes run
+side by side.
 
   tests/uci_soak.py --engine build/tessaryn-pext --searches 2000 --processes 8
   WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all tests/uci_soak.py --runner wine \\
@@ -18,7 +20,9 @@ import sys
 import threading
 import time
 
-GO_LINE = "go wtime 2000 btime 2000 winc 20 binc 20"
+# A game's clocked search, and one so short that the threads start and end
+# many times a second.
+GO_LINES = ["go wtime 2000 btime 2000 winc 20 binc 20", "go movetime 5"]
 MAX_PLIES = 120  # then a new game from the start position
 
 
@@ -106,11 +110,13 @@ def soak(command, tally, args, worker):
         try:
             engine = Process(command)
             engine.ask("uci", "uciok", args.startup_timeout)
+            threads = args.threads[worker % len(args.threads)]
+            engine.send(f"setoption name Threads value {threads}")
             engine.ask("isready", "readyok", args.answer_timeout)
             while True:
                 engine.send("position startpos" + (" moves " + " ".join(moves) if moves else ""))
                 engine.ask("isready", "readyok", args.answer_timeout, " after position", args.grace)
-                best = engine.ask(GO_LINE, "bestmove", args.answer_timeout, "", args.grace).split()
+                best = engine.ask(args.go[searched % len(args.go)], "bestmove", args.answer_timeout, "", args.grace).split()
                 engine.ask("isready", "readyok", args.answer_timeout, " after bestmove", args.grace)
                 searched += 1
                 move = best[1] if len(best) > 1 else "0000"
@@ -134,11 +140,16 @@ def main():
     parser.add_argument("--runner", default="", help="emulator command placed before the engine")
     parser.add_argument("--searches", type=int, default=2000, help="searches in all processes together")
     parser.add_argument("--processes", type=int, default=8)
+    parser.add_argument("--threads", default="1,2",
+                        help="search threads of the processes in turn (the workers park between searches)")
+    parser.add_argument("--go", action="append", help=f"go lines taken in turn (default: {GO_LINES})")
     parser.add_argument("--answer-timeout", type=float, default=20, help="seconds allowed for every answer")
     parser.add_argument("--grace", type=float, default=10,
                         help="seconds more to wait for a late answer, to tell it from a freeze")
     parser.add_argument("--startup-timeout", type=float, default=120, help="seconds allowed for the first uciok")
     args = parser.parse_args()
+    args.threads = [int(n) for n in args.threads.split(",")]
+    args.go = args.go or GO_LINES
 
     command = shlex.split(args.runner) + [args.engine]
     tally = Tally(args.searches)

@@ -16,6 +16,7 @@ char slot[INPUT_BUFFER_SIZE];
 InputStatus slotStatus;
 bool slotFull;
 bool readerRunning;
+std::thread* reader;
 
 void readLines() {
     static char line[INPUT_BUFFER_SIZE];
@@ -35,7 +36,10 @@ void readLines() {
 
 void startInputReader() {
     try {
-        std::thread(readLines).detach();  // still blocked reading when the program ends
+        // Never joined nor destroyed: still blocked reading when the program
+        // ends. Not detached either: with MinGW's threads a thread detached
+        // before it has begun to run can be lost.
+        reader = new std::thread(readLines);
         readerRunning = true;
     } catch (const std::system_error&) {
         readerRunning = false;

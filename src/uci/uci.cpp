@@ -85,16 +85,24 @@ static bool jobRunning() {
 
 static bool jobEnded() { return !jobRunning(); }
 
+// The thread of the last job, joined when the next one starts. Not detached:
+// with MinGW's threads a thread detached before it has begun to run can be
+// lost, and its bestmove with it. Never destroyed, so that a job still
+// running when the program ends does not stop it.
+static std::thread& jobThread = *new std::thread;
+
 // Runs body, which releases READYLOCK at its end, on a thread of its own;
 // returns false when there is no thread to spare and body ran here instead.
+// The caller holds READYLOCK, so the previous job is past its release.
 static bool startJob(Job kind, void (*body)()) {
     runningJob = kind;
+    if (jobThread.joinable()) jobThread.join();
     auto run = [body] {
         body();
         nudgeInputWait();
     };
     try {
-        std::thread(run).detach();
+        jobThread = std::thread(run);
         return true;
     } catch (const std::system_error&) {
         run();
