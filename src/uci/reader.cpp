@@ -17,6 +17,7 @@ InputStatus slotStatus;
 bool slotFull;
 bool readerRunning;
 std::thread* reader;
+bool readerDone;  // it has handed over the end of the input and returns
 
 void readLines() {
     static char line[INPUT_BUFFER_SIZE];
@@ -28,7 +29,10 @@ void readLines() {
         slotStatus = status;
         slotFull = true;
         slotChanged.notify_all();
-        if (status == InputStatus::End) return;
+        if (status == InputStatus::End) {
+            readerDone = true;
+            return;
+        }
     }
 }
 
@@ -36,9 +40,8 @@ void readLines() {
 
 void startInputReader() {
     try {
-        // Never joined nor destroyed: still blocked reading when the program
-        // ends. Not detached either: with MinGW's threads a thread detached
-        // before it has begun to run can be lost.
+        // Not detached here: with MinGW's threads a thread detached before it
+        // has begun to run can be lost. Never destroyed.
         reader = new std::thread(readLines);
         readerRunning = true;
     } catch (const std::system_error&) {
@@ -55,6 +58,16 @@ InputStatus nextInput(char* line, bool (*wakeEarly)()) {
     slotFull = false;
     slotChanged.notify_all();
     return slotStatus;
+}
+
+void endInputReader() {
+    std::unique_lock<std::mutex> lock(slotMutex);
+    bool done = readerDone;
+    lock.unlock();
+    if (!reader || !reader->joinable()) return;
+    // Long begun by now, so it can be detached safely while it waits for input.
+    if (done) reader->join();
+    else reader->detach();
 }
 
 void nudgeInputWait() {

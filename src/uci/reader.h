@@ -13,3 +13,7 @@ InputStatus nextInput(char* line, bool (*wakeEarly)());
 
 // Called by a job that has ended, so that a waiting nextInput looks again.
 void nudgeInputWait();
+
+// At the end of the dialogue: joins the reader if it has ended, else lets it
+// go on waiting for input until the program ends.
+void endInputReader();

@@ -259,8 +259,11 @@ static bool takeLine(const char* line, UciState* state) {
 constexpr auto JOB_END_WAIT = std::chrono::seconds(2);
 
 static void endDialogue() {
+    endInputReader();
     stopSearch();
-    if (READYLOCK.try_acquire_for(JOB_END_WAIT)) READYLOCK.release();
+    if (!READYLOCK.try_acquire_for(JOB_END_WAIT)) return;
+    READYLOCK.release();
+    if (jobThread.joinable()) jobThread.join();
 }
 
 void uciLoop(UciState* state) {
