@@ -17,6 +17,7 @@ import queue
 import shlex
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -32,8 +33,9 @@ class Freeze(Exception):
 
 class Process:
     def __init__(self, command):
+        self.errors = tempfile.TemporaryFile()  # what the emulator or the engine says of a failure
         self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
+                                     stderr=self.errors, text=True, bufsize=1)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -47,7 +49,17 @@ class Process:
             self.proc.stdin.write(line + "\n")
             self.proc.stdin.flush()
         except OSError as error:
-            raise Freeze(f"cannot send {line!r}: {error}")
+            raise Freeze(f"cannot send {line!r}: {error}{self.exit_report()}")
+
+    def exit_report(self):
+        """The exit status and the end of standard error, once the process has ended."""
+        try:
+            status = self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            return ""
+        self.errors.seek(0)
+        said = self.errors.read().decode("latin-1").strip()[-400:]
+        return f"; exit status {status}" + (f", standard error: {said!r}" if said else "")
 
     def ask(self, line, answer, seconds, step="", grace=0):
         """Sends line and returns the first line that starts with answer. A
@@ -68,7 +80,7 @@ class Process:
             except queue.Empty:
                 return None
             if got is None:
-                raise Freeze(f"the engine exited while {answer!r} was awaited")
+                raise Freeze(f"the engine exited while {answer!r} was awaited{self.exit_report()}")
             if got.startswith(answer):
                 return got
 
@@ -77,8 +89,13 @@ class Process:
             self.send("quit")
             self.proc.wait(timeout=10)
         except (Freeze, subprocess.TimeoutExpired):
-            self.proc.kill()
-            self.proc.wait()
+            self.kill()
+        self.errors.close()
+
+    def kill(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.errors.close()
 
 
 class Tally:
@@ -130,8 +147,7 @@ def soak(command, tally, args, worker):
         except Freeze as freeze:
             tally.record(searched, f"process {worker}, search {searched + 1} of this process: {freeze}")
             if engine:
-                engine.proc.kill()
-                engine.proc.wait()
+                engine.kill()
 
 
 def main():
