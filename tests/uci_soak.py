@@ -133,7 +133,8 @@ def soak(command, tally, args, worker):
             while True:
                 engine.send("position startpos" + (" moves " + " ".join(moves) if moves else ""))
                 engine.ask("isready", "readyok", args.answer_timeout, " after position", args.grace)
-                best = engine.ask(args.go[searched % len(args.go)], "bestmove", args.answer_timeout, "", args.grace).split()
+                go_line = args.go[searched % len(args.go)]
+                best = engine.ask(go_line, "bestmove", args.answer_timeout, "", args.grace).split()
                 engine.ask("isready", "readyok", args.answer_timeout, " after bestmove", args.grace)
                 searched += 1
                 move = best[1] if len(best) > 1 else "0000"
