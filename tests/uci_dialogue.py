@@ -121,11 +121,13 @@ def check_held_commands(engine):
 
 def check_stop_behind_held_go(engine):
     """A stop or ponderhit read while its go still waits behind the previous
-    search (a client answering a bestmove at once) ends that go too."""
-    cases = (("stop", "go infinite", "stop"), ("ponderhit", "go ponder depth 5", "ponderhit"))
-    for label, go, end in cases:
+    search (a client answering a bestmove at once) ends that go too, also
+    when another held command follows the go."""
+    cases = (("stop", "go infinite", "stop", ""), ("ponderhit", "go ponder depth 5", "ponderhit", ""),
+             ("stop, a position held after the go", "go infinite", "stop", f"position fen {MIDDLEGAME}\n"))
+    for label, go, end, between in cases:
         # The first search waits for the end command, so the second go is held when it comes.
-        engine.send(f"position fen {MIDDLEGAME}\n{go}\n{go}\n{end}")
+        engine.send(f"position fen {MIDDLEGAME}\n{go}\n{go}\n{between}{end}")
         for number in ("first", "second"):
             line, _ = engine.expect("bestmove", HANG)
             if not legal(MIDDLEGAME, best_move_of(line)[0]):

@@ -221,13 +221,28 @@ constexpr int MAX_HELD_COMMANDS = 64;
 static char heldCommands[MAX_HELD_COMMANDS][INPUT_BUFFER_SIZE];
 static int heldCount;
 
-static void holdCommand(const char* line) {
+// Holds line at place at (0 to heldCount) in the queue.
+static void holdCommandAt(int at, const char* line) {
     if (heldCount == MAX_HELD_COMMANDS) {
         std::printf("info string too many commands during the search, ignoring %.40s\n", line);
         std::fflush(stdout);
         return;
     }
-    std::snprintf(heldCommands[heldCount++], INPUT_BUFFER_SIZE, "%s", line);
+    std::memmove(heldCommands[at + 1], heldCommands[at], sizeof heldCommands[0] * (heldCount - at));
+    std::snprintf(heldCommands[at], INPUT_BUFFER_SIZE, "%s", line);
+    heldCount++;
+}
+
+static void holdCommand(const char* line) { holdCommandAt(heldCount, line); }
+
+// A stop or ponderhit read while jobs are held is meant for each of them too:
+// it follows every held go or perft, which would otherwise start after it had
+// been spent, or wait behind a later held job for ever.
+static void holdAfterEachHeldJob(const char* line) {
+    for (int i = heldCount - 1; i >= 0; i--) {
+        bool job = strStartsWith(heldCommands[i], "go") || strStartsWith(heldCommands[i], "perft");
+        if (job && !(i + 1 < heldCount && strEquals(heldCommands[i + 1], line))) holdCommandAt(i + 1, line);
+    }
 }
 
 // Runs held commands until one must wait for a job (perhaps one it started).
@@ -242,10 +257,9 @@ static void runHeldCommands(UciState* state) {
 static bool takeLine(const char* line, UciState* state) {
     if (strEquals(line, "quit")) return false;
     if (strEquals(line, "stop") || strEquals(line, "ponderhit")) {
-        // Acts on the running job at once, and again on any go held before it,
-        // which would otherwise start after its stop had been spent.
+        // Acts on the running job at once, and again on the jobs held before it.
         uciCommand(line, state);
-        if (heldCount > 0) holdCommand(line);
+        holdAfterEachHeldJob(line);
     } else if (heldCount > 0 || waitsForJob(line)) {
         holdCommand(line);
     } else {
