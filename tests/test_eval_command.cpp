@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "eval/evaluate.h"
-#include "eval/nnue.h"
+#include "nnue/network.h"
 #include "eval_fixture.h"
 #include "eval_symmetric_weights.h"
 #include "uci/settings.h"

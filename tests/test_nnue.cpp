@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "board/makemove.h"
-#include "eval/nnue.h"
 #include "movegen/movegen.h"
+#include "nnue/network.h"
 #include "nnue/trainer.h"
 #include "pool_support.h"
 #include "search/movewrappers.h"

@@ -4,8 +4,8 @@
 
 #include "bitboards/bits.h"
 #include "board/board.h"
-#include "eval/nnue.h"
 #include "movegen/move.h"
+#include "nnue/network.h"
 
 void initEngineOnce();
 Board boardFrom(const std::string& fen, bool chess960 = 0);

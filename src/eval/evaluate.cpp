@@ -7,10 +7,10 @@
 #include "eval/passed.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
-#include "eval/nnue_stack.h"
 #include "eval/pknetwork.h"
 #include "eval/space.h"
 #include "eval/threats.h"
+#include "nnue/stack.h"
 #include "search/thread.h"
 
 int gamePhase(const Board* board) {

@@ -4,7 +4,7 @@
 
 #include "board/makemove.h"
 #include "eval/evalcache.h"
-#include "eval/nnue_stack.h"
+#include "nnue/stack.h"
 #include "search/limits.h"
 
 struct TimeManager;
