@@ -82,12 +82,11 @@ void newSearchThreadPool(SearchThread* threads, const Board* board, SearchLimits
         thread->limits = limits;
         thread->tm = tm;
         thread->height = 0;
-        thread->nnueStack[0].computed = false;
+        beginEvaluations(&thread->evalState, board->turn == WHITE ? contempt : -contempt);
         thread->nodes.store(0, std::memory_order_relaxed);
         thread->tbhits.store(0, std::memory_order_relaxed);
         thread->aborted = false;
         thread->board = *board;
-        thread->contempt = board->turn == WHITE ? contempt : -contempt;
     }
 }
 

@@ -160,7 +160,7 @@ void uciEval(const UciState* state) {
     EvalTrace trace;
     evaluateBoardUncached(&state->board, contempt, &trace);
     printEvalTrace(&trace);
-    const int network = nnueEvaluateBoard(&NnueActive, &state->board);
+    const int network = nnueEvaluateBoard(&NnueActive, &state->board) + networkContempt(&state->board, contempt);
     std::printf("Network: %d (White's view), %d (side to move); in use: %s\n",
                 state->board.turn == WHITE ? network : -network, network, USE_NNUE ? "network" : "hand-tuned");
     std::fflush(stdout);
