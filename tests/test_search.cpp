@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "search/deepening.h"
 #include "search/driver.h"
 #include "search/node.h"

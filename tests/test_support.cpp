@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "uci/uci.h"
 
 void initEngineOnce() {

@@ -4,7 +4,7 @@
 
 #include "bitboards/bits.h"
 #include "board/board.h"
-#include "movegen/move.h"
+#include "core/move.h"
 #include "nnue/network.h"
 
 void initEngineOnce();

@@ -13,6 +13,7 @@
 #include "board/draw.h"
 #include "board/makemove.h"
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "uci/uci.h"
 
 static Move findLegalMove(Board* board, const std::string& text) {

@@ -1,6 +1,6 @@
 #pragma once
 // Per-thread caches of whole evaluations and of the pawn and king terms.
-#include "board/types.h"
+#include "core/types.h"
 #include "eval/score.h"
 
 constexpr int EVAL_CACHE_SIZE = 65536;

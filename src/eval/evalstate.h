@@ -2,7 +2,7 @@
 // What the evaluation keeps from one position to the next in one search
 // thread: the network's accumulators by height, the caches of whole
 // evaluations and of the pawn and king terms, and the contempt they include.
-#include "board/types.h"
+#include "core/types.h"
 #include "eval/evalcache.h"
 #include "eval/score.h"
 #include "nnue/stack.h"

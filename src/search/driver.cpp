@@ -5,6 +5,7 @@
 
 #include "eval/score.h"
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "search/deepening.h"
 #include "search/strength.h"
 #include "search/threadpool.h"

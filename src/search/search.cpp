@@ -9,6 +9,8 @@
 
 #include "board/draw.h"
 #include "eval/evaluate.h"
+#include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "search/history.h"
 #include "search/node.h"
 #include "search/movepicker.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "movegen/movetext.h"
 #include "nnue/network.h"
 #include "search/driver.h"
 #include "search/thread.h"
