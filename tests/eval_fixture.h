@@ -94,7 +94,7 @@ public:
     static void loadEG(const std::vector<std::string>& lines) {
         std::vector<const char*> texts;
         for (const auto& l : lines) texts.push_back(l.c_str());
-        if (!texts.empty()) initEndgameNN(&EGNetworks[0], texts.data());
+        if (!texts.empty()) initEndgameNN(&EGNetworks, texts.data());
         clearEndgameNNCache();
     }
 };

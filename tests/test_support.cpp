@@ -9,7 +9,7 @@
 
 #include "movegen/movegen.h"
 #include "movegen/movetext.h"
-#include "uci/uci.h"
+#include "search/startup.h"
 
 void initEngineOnce() {
     static std::once_flag once;

@@ -29,10 +29,10 @@
 #include "movegen/movegen.h"
 #include "nnue/network.h"
 #include "search/driver.h"
+#include "search/startup.h"
 #include "search/threadpool.h"
 #include "search/timeman.h"
 #include "tt/transposition.h"
-#include "uci/uci.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "board/makemove.h"
 #include "movegen/movegen.h"
 #include "movegen/movetext.h"
-#include "uci/uci.h"
+#include "search/startup.h"
 
 static Move findLegalMove(Board* board, const std::string& text) {
     Move moves[MOVE_LIST_SIZE];

@@ -7,17 +7,10 @@
 #include <system_error>
 #include <thread>
 
-#include "bitboards/attacks.h"
-#include "bitboards/masks.h"
 #include "movegen/perft.h"
-#include "board/zobrist.h"
-#include "eval/endgamenet.h"
 #include "eval/evaluate.h"
-#include "eval/pknetwork.h"
-#include "eval/psqt.h"
 #include "nnue/network.h"
 #include "search/driver.h"
-#include "search/search.h"
 #include "search/strength.h"
 #include "search/threadpool.h"
 #include "tt/transposition.h"
@@ -26,18 +19,6 @@
 #include "uci/reader.h"
 #include "uci/settings.h"
 #include "uci/text.h"
-
-void initEngine() {
-    initAttacks();
-    initMasks();
-    initEval();
-    initSearch();
-    initZobrist();
-    initTT(16);
-    initPKNetwork(&PKNN);
-    initEndgameNNs();
-    nnueInit();
-}
 
 void initUciState(UciState* state) {
     state->threads = createThreadPool(1);
