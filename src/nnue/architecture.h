@@ -1,8 +1,8 @@
 #pragma once
 // The network's architecture: every fact the engine's inference and the
 // trainer (tools/nnue) share. A new architecture is written here, with a new
-// version, and both follow. Standard library only, so the trainer needs no
-// part of the engine.
+// version, and both follow. Below it only the engine's codes (core/types.h),
+// so the trainer needs no part of the engine to be linked.
 //
 // 768 inputs per perspective: the colour relative to the perspective x 6
 // piece types x 64 squares, the board mirrored vertically for Black. One
@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/types.h"
+
 constexpr char NNUE_MAGIC[4] = {'T', 'S', 'N', 'N'};
 constexpr uint32_t NNUE_VERSION = 1;
 
@@ -38,11 +40,11 @@ constexpr int NNUE_QA = 255;
 constexpr int NNUE_QB = 64;
 constexpr int NNUE_OUTPUT_SCALE = 400;  // the one the trainer writes; a file may carry another
 
-// The input a piece of colour and type (0 pawn ... 5 king) on square
-// (a1 = 0 ... h8 = 63) is, seen from perspective (0 White, 1 Black).
-constexpr int nnueFeatureIndex(int perspective, int colour, int type, int square) {
-    const int relative = colour != perspective;
-    return relative * NNUE_COLOUR_INPUTS + type * NNUE_SQUARES + (perspective == 0 ? square : square ^ 56);
+// The input a piece (core/types.h code) on a square is, seen from perspective.
+constexpr int nnueFeature(int perspective, int piece, int sq) {
+    const int relative = pieceColour(piece) != perspective;
+    const int square = perspective == WHITE ? sq : sq ^ 56;
+    return relative * NNUE_COLOUR_INPUTS + pieceType(piece) * NNUE_SQUARES + square;
 }
 
 // The same input seen from the other perspective.

@@ -42,11 +42,6 @@ void nnueInit();
 // message saying why not, with the network in use kept.
 const char* nnueLoadFile(const char* path);
 
-// The input a piece on a square is, seen from perspective.
-inline int nnueFeature(int perspective, int piece, int sq) {
-    return nnueFeatureIndex(perspective, pieceColour(piece), pieceType(piece), sq);
-}
-
 // Both perspectives from the board alone.
 void nnueRefresh(const NnueNetwork* network, const Board* board, NnueAccumulator* acc);
 // dst = src with the recorded piece changes applied.

@@ -74,7 +74,7 @@ bool parseTrainLine(const std::string& line, TrainPosition* p) {
             const int piece = pieceIndex(c);
             if (piece < 0 || p->count >= 32 || rank < 0 || file > 7) return false;
             const int colour = piece / 6, type = piece % 6;
-            p->features[p->count++] = uint16_t(nnueFeatureIndex(0, colour, type, rank * 8 + file));
+            p->features[p->count++] = uint16_t(nnueFeature(WHITE, makePiece(type, colour), rank * 8 + file));
             file++;
         }
     }
