@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the evaluation tests: a thread record, term-level
+// Helpers for the evaluation tests: an evaluation state, term-level
 // evaluation steps, colour-flipped FENs and synthetic network weights.
 #include <memory>
 #include <sstream>
@@ -9,16 +9,20 @@
 
 #include "eval/endgamenet.h"
 #include "eval/evalinfo.h"
+#include "eval/evalstate.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "eval/pknetwork.h"
-#include "pool_support.h"
+#include "test_support.h"
 
 // Packed scores compared and printed as (mg, eg).
 inline std::pair<int, int> halves(PackedScore s) { return {midgameOf(s), endgameOf(s)}; }
 
-// A pool of one zero-filled record, as the engine creates it.
-inline ThreadPool makeEvalThread() { return makeThreadPool(1); }
+// A zero-filled state, as a new search thread holds it.
+inline std::unique_ptr<EvalState> makeEvalState() {
+    initEngineOnce();
+    return std::make_unique<EvalState>();
+}
 
 // The evaluation's state after the pawn-king terms.
 inline EvalInfo evalInfoAfterPawns(const Board& board) {
@@ -90,7 +94,7 @@ public:
     static void loadEG(const std::vector<std::string>& lines) {
         std::vector<const char*> texts;
         for (const auto& l : lines) texts.push_back(l.c_str());
-        if (!texts.empty()) initEndgameNN(&EGNetworks[0], texts.data());
+        if (!texts.empty()) initEndgameNN(&EGNetworks, texts.data());
         clearEndgameNNCache();
     }
 };

@@ -2,11 +2,13 @@
 """Runs the engine with its address space limited to 1 GB and asks for more
 hash and threads than fit: it must say so, keep a working table and pool,
 and go on answering."""
+import os
 import re
 import resource
 import sys
 
-from uci_pipe import converse
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from uci_engine import converse  # noqa: E402
 
 LIMIT = 1 << 30
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "eval/evaluate.h"
-#include "eval/nnue.h"
+#include "nnue/network.h"
 #include "eval_fixture.h"
 #include "eval_symmetric_weights.h"
 #include "uci/settings.h"
@@ -101,9 +101,9 @@ TEST(EvalCommand, RowsAddUpToTheEvaluation) {
         EXPECT_EQ(whiteView, blended) << fen;
 
         // The search's evaluation with the contempt a search from here would use.
-        auto thread = makeEvalThread();
-        thread->contempt = S(12, 7) * (state.board.turn == WHITE ? 1 : -1);
-        EXPECT_EQ(evaluateBoard(thread.get(), &state.board), sideToMove) << fen;
+        auto evalState = makeEvalState();
+        evalState->contempt = S(12, 7) * (state.board.turn == WHITE ? 1 : -1);
+        EXPECT_EQ(evaluateBoard(evalState.get(), 0, &state.board), sideToMove) << fen;
 
         // The network's value beside it, from both views, and which one the search uses.
         int networkWhite = 0, networkSide = 0;
@@ -112,7 +112,12 @@ TEST(EvalCommand, RowsAddUpToTheEvaluation) {
                               &networkWhite, &networkSide),
                   2)
             << line;
-        EXPECT_EQ(networkSide, nnueEvaluateBoard(&NnueActive, &state.board)) << fen;
+        // The network's line is what the search would use under it, contempt included.
+        {
+            NetworkEvaluation network;
+            evalState->nnueStack[0].computed = false;
+            EXPECT_EQ(networkSide, evaluateBoard(evalState.get(), 0, &state.board)) << fen;
+        }
         EXPECT_EQ(networkWhite, state.board.turn == WHITE ? networkSide : -networkSide) << fen;
         EXPECT_FALSE(std::getline(out, line)) << line;
     }

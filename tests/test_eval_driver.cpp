@@ -1,4 +1,4 @@
-// The evaluation driver: caches, null moves, the blend, and the symmetry of
+// The evaluation driver: caches, contempt, the blend, and the symmetry of
 // the whole evaluation under a colour flip.
 #include <gtest/gtest.h>
 
@@ -52,64 +52,48 @@ const char* const SymmetryFens[] = {
 TEST(EvalDriver, BothSidesToMoveShareOneEvalCacheEntry) {
     HandTunedEvaluation handTuned;
     initEngineOnce();
-    auto thread = makeEvalThread();
+    auto state = makeEvalState();
     Board white = boardFrom(MiddlegameFen), black = boardFrom(withTurn(MiddlegameFen, 'b'));
-    int fromWhite = evaluateBoard(thread.get(), &white);
+    int fromWhite = evaluateBoard(state.get(), 0, &white);
     int e = fromWhite - Tempo;
 
     // A recomputation would add this contempt; the cache hit does not.
-    thread->contempt = S(300, 300);
-    EXPECT_EQ(evaluateBoard(thread.get(), &black), Tempo - e);
+    state->contempt = S(300, 300);
+    EXPECT_EQ(evaluateBoard(state.get(), 0, &black), Tempo - e);
 
-    storeCachedEvaluation(thread.get(), &black, 1234);
-    EXPECT_EQ(evaluateBoard(thread.get(), &white), 1234 + Tempo);
-    EXPECT_EQ(evaluateBoard(thread.get(), &black), Tempo - 1234);
+    storeCachedEvaluation(state.get(), &black, 1234);
+    EXPECT_EQ(evaluateBoard(state.get(), 0, &white), 1234 + Tempo);
+    EXPECT_EQ(evaluateBoard(state.get(), 0, &black), Tempo - 1234);
 }
 
 TEST(EvalDriver, EvalCacheKeepsSixteenSignedBits) {
     initEngineOnce();
-    auto thread = makeEvalThread();
+    auto state = makeEvalState();
     Board board = boardFrom(MiddlegameFen);
     struct Case {
         int stored, read;
     } cases[] = {{-5, -5}, {32767, 32767}, {-32768, -32768}, {40000, 40000 - 65536}};
     for (const Case& c : cases) {
-        storeCachedEvaluation(thread.get(), &board, c.stored);
+        storeCachedEvaluation(state.get(), &board, c.stored);
         int value = 0;
-        ASSERT_TRUE(getCachedEvaluation(thread.get(), &board, &value));
+        ASSERT_TRUE(getCachedEvaluation(state.get(), &board, &value));
         EXPECT_EQ(value, c.read);
     }
     Board other = boardFrom(StartPosition);
     int value;
-    EXPECT_FALSE(getCachedEvaluation(thread.get(), &other, &value));
-}
-
-TEST(EvalDriver, AfterANullMoveReturnsFortyMinusThePreviousEval) {
-    HandTunedEvaluation handTuned;
-    initEngineOnce();
-    auto thread = makeEvalThread();
-    Board board = boardFrom(withTurn(MiddlegameFen, 'b'));
-    storeCachedEvaluation(thread.get(), &board, 500);
-    thread->height = 1;
-    thread->moveStack[0] = MOVE_NULL;
-    thread->evalStack[0] = 77;
-    EXPECT_EQ(evaluateBoard(thread.get(), &board), 40 - 77);
-
-    // Any other move leads to a normal evaluation (here the cache hit).
-    thread->moveStack[0] = 12;
-    EXPECT_EQ(evaluateBoard(thread.get(), &board), Tempo - 500);
+    EXPECT_FALSE(getCachedEvaluation(state.get(), &other, &value));
 }
 
 TEST(EvalDriver, PawnKingEntryHoldsTermsNetworkAndSafety) {
     HandTunedEvaluation handTuned;
     SyntheticNetworks networks(symmetricPKWeights(), symmetricEGWeights());
-    auto thread = makeEvalThread();
+    auto state = makeEvalState();
     for (const char* fen : SymmetryFens) {
         Board board = boardFrom(fen);
-        ASSERT_EQ(getCachedPawnKingEval(thread.get(), &board), nullptr);
-        int first = evaluateBoard(thread.get(), &board);
+        ASSERT_EQ(getCachedPawnKingEval(state.get(), &board), nullptr);
+        int first = evaluateBoard(state.get(), 0, &board);
 
-        const PawnKingEntry* entry = getCachedPawnKingEval(thread.get(), &board);
+        const PawnKingEntry* entry = getCachedPawnKingEval(state.get(), &board);
         ASSERT_NE(entry, nullptr) << fen;
         EvalInfo ei = evalInfoAfterPawns(board);
         EvalTrace trace;
@@ -121,10 +105,10 @@ TEST(EvalDriver, PawnKingEntryHoldsTermsNetworkAndSafety) {
         EXPECT_EQ(entry->score, trace.total[TERM_PAWNS] + trace.total[TERM_PK_NETWORK]) << fen;
 
         // Evaluated again through the pawn-king entry alone, the result is the same.
-        std::memset(thread->evalCache, 0, sizeof thread->evalCache);
-        EXPECT_EQ(evaluateBoard(thread.get(), &board), first) << fen;
+        std::memset(state->evalCache, 0, sizeof state->evalCache);
+        EXPECT_EQ(evaluateBoard(state.get(), 0, &board), first) << fen;
         EXPECT_EQ(first, trace.sideToMove) << fen;
-        std::memset(thread->pawnKingCache, 0, sizeof thread->pawnKingCache);
+        std::memset(state->pawnKingCache, 0, sizeof state->pawnKingCache);
     }
 }
 
@@ -154,8 +138,8 @@ TEST(EvalDriver, BlendByPhaseAndScale) {
     }
     // Bare kings: every term cancels.
     Board kings = boardFrom("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    auto thread = makeEvalThread();
-    EXPECT_EQ(evaluateBoard(thread.get(), &kings), Tempo);
+    auto state = makeEvalState();
+    EXPECT_EQ(evaluateBoard(state.get(), 0, &kings), Tempo);
 }
 
 TEST(EvalDriver, ContemptIsAddedFromWhitesView) {
@@ -167,16 +151,56 @@ TEST(EvalDriver, ContemptIsAddedFromWhitesView) {
     evaluateBoardUncached(&board, S(0, 40), &shifted);
     EXPECT_EQ(shifted.total[TERM_CONTEMPT], S(0, 40));
     EXPECT_NE(shifted.whiteView, base.whiteView);
-    auto thread = makeEvalThread();
-    thread->contempt = S(0, 40);
-    EXPECT_EQ(evaluateBoard(thread.get(), &board), shifted.sideToMove);
+    auto state = makeEvalState();
+    state->contempt = S(0, 40);
+    EXPECT_EQ(evaluateBoard(state.get(), 0, &board), shifted.sideToMove);
+}
+
+// The cached evaluations include the contempt: a search with another one
+// starts without them, a search with the same one keeps them.
+TEST(EvalDriver, ANewContemptEmptiesTheEvalCache) {
+    HandTunedEvaluation handTuned;
+    auto state = makeEvalState();
+    const Board board = boardFrom(MiddlegameFen);
+    beginEvaluations(state.get(), 0);
+    evaluateBoard(state.get(), 0, &board);
+    beginEvaluations(state.get(), S(50, 30));
+    EXPECT_EQ(evaluateBoard(state.get(), 0, &board), evaluateBoardUncached(&board, S(50, 30), nullptr));
+    storeCachedEvaluation(state.get(), &board, 1234);
+    beginEvaluations(state.get(), S(50, 30));
+    EXPECT_EQ(evaluateBoard(state.get(), 0, &board), 1234 + Tempo);
+}
+
+// Under the network the contempt moves the value as it moves the hand-tuned
+// one: blended by game phase, from White's view.
+TEST(EvalDriver, ContemptMovesTheNetworksValue) {
+    NetworkEvaluation network;
+    auto plain = makeEvalState(), shifted = makeEvalState();
+    struct Case {
+        const char* fen;
+        PackedScore contempt;
+        int shift;  // for the side to move
+    } cases[] = {
+        {StartPosition, S(100, 100), 100},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", S(100, 100), -100},
+        {StartPosition, S(100, 0), 100},                             // phase 0: the midgame half alone
+        {"4k3/pppp4/8/8/8/8/4PPPP/4K3 w - - 0 1", S(100, 0), 0},     // phase 24: the endgame half alone
+        {"4k3/pppp4/8/8/8/8/4PPPP/4K3 b - - 0 1", S(-30, 60), -60},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", S(48, 24), 25},           // phase 22: share 235 of 256
+    };
+    for (const Case& c : cases) {
+        const Board board = boardFrom(c.fen);
+        shifted->contempt = c.contempt;
+        plain->nnueStack[0].computed = shifted->nnueStack[0].computed = false;
+        EXPECT_EQ(evaluateBoard(shifted.get(), 0, &board) - evaluateBoard(plain.get(), 0, &board), c.shift) << c.fen;
+    }
 }
 
 // The flipped position must evaluate the same for its side to move, term by
 // term, along random games from varied positions.
 TEST(EvalDriver, ColourFlipSymmetry) {
     SyntheticNetworks networks(symmetricPKWeights(), symmetricEGWeights());
-    auto thread = makeEvalThread(), flippedThread = makeEvalThread();
+    auto state = makeEvalState(), flippedState = makeEvalState();
     std::mt19937 rng(12345);
     int positions = 0, pkNonZero = 0, egNonZero = 0;
 
@@ -197,7 +221,7 @@ TEST(EvalDriver, ColourFlipSymmetry) {
                         ASSERT_EQ(trace.byColour[t][BLACK], flippedTrace.byColour[t][WHITE]) << current << " " << EvalTermNames[t];
                     }
                 }
-                ASSERT_EQ(evaluateBoard(thread.get(), &board), evaluateBoard(flippedThread.get(), &flipped)) << current;
+                ASSERT_EQ(evaluateBoard(state.get(), 0, &board), evaluateBoard(flippedState.get(), 0, &flipped)) << current;
                 positions++;
                 pkNonZero += trace.total[TERM_PK_NETWORK] != 0;
                 egNonZero += trace.total[TERM_ENDGAME_NETWORK] != 0;

@@ -178,7 +178,7 @@ TEST(EvalNetworks, RookSquaresShareOneCacheEntry) {
 
     // Change the pawn weight without clearing the cache: the b1 position still
     // gets the pawn and king sums stored by the a1 position.
-    EGNetworks[0].hiddenWeights[EG_WHITE_PAWN_E2][0] = 10.0f;
+    EGNetworks.hiddenWeights[EG_WHITE_PAWN_E2][0] = 10.0f;
     EXPECT_EQ(endgameOf(evaluateEndgames(&rookB1)), -17);
     clearEndgameNNCache();
     EXPECT_EQ(endgameOf(evaluateEndgames(&rookB1)), -55);  // 4.25 + 9.5 = 13.75 -> -55.5

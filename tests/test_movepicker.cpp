@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "search/history.h"
 #include "search/movepicker.h"
 #include "search/movewrappers.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "board/makemove.h"
-#include "eval/nnue.h"
 #include "movegen/movegen.h"
+#include "nnue/network.h"
 #include "nnue/trainer.h"
 #include "pool_support.h"
 #include "search/movewrappers.h"
@@ -39,8 +39,8 @@ protected:
 void expectAccumulatorFresh(SearchThread* thread, const Board* board, const std::string& where) {
     NnueAccumulator fresh;
     nnueRefresh(&NnueActive, board, &fresh);
-    const int value = nnueEvaluateStack(thread->nnueStack, thread->height, board);
-    const NnueAccumulator& kept = thread->nnueStack[thread->height].acc;
+    const int value = nnueEvaluateStack(thread->evalState.nnueStack, thread->height, board);
+    const NnueAccumulator& kept = thread->evalState.nnueStack[thread->height].acc;
     for (int side = 0; side < 2; side++)
         ASSERT_EQ(std::memcmp(kept.values[side], fresh.values[side], sizeof(int16_t) * NnueActive.hidden), 0)
             << where << " perspective " << side;
@@ -56,7 +56,7 @@ void randomWalk(const char* fen, bool chess960, uint64_t seed) {
     Board* board = &thread->board;
     *board = boardFrom(fen, chess960);
     thread->height = 0;
-    thread->nnueStack[0].computed = false;
+    thread->evalState.nnueStack[0].computed = false;
     std::mt19937_64 rng(seed);
     std::vector<Move> line;
     int special = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "eval/nnue.h"
+#include "nnue/network.h"
 #include "nnue/trainer.h"
 #include "test_support.h"
 
@@ -110,7 +110,7 @@ TEST(NnueTrainer, QuantisedNetworkEvaluatesAsTheModel) {
             ASSERT_TRUE(parseTrainLine(line, &p));
             const std::string text = line;
             const Board board = boardFrom(text.substr(0, text.find('|')));
-            const double expected = modelOutput(model, p) * TRAIN_EVAL_SCALE;
+            const double expected = modelOutput(model, p) * NNUE_OUTPUT_SCALE;
             EXPECT_NEAR(nnueEvaluateBoard(&net, &board), expected, 1.5) << line;
         }
     }

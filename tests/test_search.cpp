@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "search/deepening.h"
 #include "search/driver.h"
+#include "search/node.h"
 #include "search/qsearch.h"
 #include "search/search.h"
 #include "search/threadpool.h"
@@ -286,6 +288,53 @@ TEST_F(SearchFixture, QuiescenceStandsPatAndScoresRepetitions) {
     for (uint64_t key : {board.hash, uint64_t(1), board.hash, uint64_t(2)}) board.history[board.historyCount++] = key;
     value = qsearch(thread, &pv, -100, 100);
     EXPECT_TRUE(value == 1 || value == -1) << value;
+}
+
+// ContemptDrawPenalty raises the score of the side to move at the root by
+// its value, with the network as with the hand-tuned evaluation, from either
+// side.
+TEST_F(SearchFixture, ContemptRaisesTheRootSidesScoreUnderEitherEvaluation) {
+    const char* const fens[] = {StartPosition, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 5 4"};
+    auto score = [this](const char* fen) {
+        usePool(1);
+        const std::string out = run(fen, 1);
+        const size_t at = out.rfind(" score cp ");
+        EXPECT_NE(at, std::string::npos) << out;
+        return std::atoi(out.c_str() + at + 10);
+    };
+    for (int useNetwork : {1, 0}) {
+        EvaluationChoice evaluation(useNetwork);
+        for (const char* fen : fens) {
+            const int plain = score(fen);
+            ContemptDrawPenalty = 100;
+            const int raised = score(fen);
+            ContemptDrawPenalty = 0;
+            EXPECT_NEAR(raised - plain, 100, 10) << fen << (useNetwork ? " network" : " hand-tuned");
+        }
+    }
+}
+
+// Right after a null move the hand-tuned evaluation is 40 minus the one the
+// search recorded a ply earlier, whatever the cache holds; after a real move,
+// or under the network, the position is evaluated.
+TEST_F(SearchFixture, StaticEvalAfterANullMoveReusesThePreviousPly) {
+    usePool(1);
+    SearchThread* thread = &threads[0];
+    const Board board = boardFrom("4rrk1/2p1b1p1/p1p3q1/4p3/2P2n1p/1P1NR2P/PB3PP1/3R1QK1 b - - 2 24");
+    thread->height = 1;
+    thread->evalStack[0] = 77;
+    {
+        HandTunedEvaluation handTuned;
+        storeCachedEvaluation(&thread->evalState, &board, 500);
+        thread->moveStack[0] = MOVE_NULL;
+        EXPECT_EQ(staticEval(thread, &board), 40 - 77);
+        thread->moveStack[0] = 12;
+        EXPECT_EQ(staticEval(thread, &board), Tempo - 500);
+    }
+    NetworkEvaluation network;
+    thread->moveStack[0] = MOVE_NULL;
+    thread->evalState.nnueStack[0].computed = thread->evalState.nnueStack[1].computed = false;
+    EXPECT_EQ(staticEval(thread, &board), nnueEvaluateBoard(&NnueActive, &board));
 }
 
 TEST_F(SearchFixture, TablebasesSettleTheRootAndScoreNodesInTheSearch) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "pool_support.h"
 #include "search/driver.h"
 #include "search/strength.h"

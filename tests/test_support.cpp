@@ -8,7 +8,8 @@
 #include <sstream>
 
 #include "movegen/movegen.h"
-#include "uci/uci.h"
+#include "movegen/movetext.h"
+#include "search/startup.h"
 
 void initEngineOnce() {
     static std::once_flag once;

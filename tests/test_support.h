@@ -4,8 +4,8 @@
 
 #include "bitboards/bits.h"
 #include "board/board.h"
-#include "eval/nnue.h"
-#include "movegen/move.h"
+#include "core/move.h"
+#include "nnue/network.h"
 
 void initEngineOnce();
 Board boardFrom(const std::string& fen, bool chess960 = 0);
@@ -22,9 +22,16 @@ Move moveNamed(const Board& board, const std::string& text);
 // Placement, keys, material sum, castle state, side and counters, but not the history.
 void expectSamePosition(const Board& a, const Board& b, const std::string& where);
 
-// Evaluates with the hand-tuned terms, whatever UseNNUE's default, while in scope.
-struct HandTunedEvaluation {
+// Evaluates with the network or the hand-tuned terms, whatever UseNNUE's
+// default, while in scope.
+struct EvaluationChoice {
     int saved = USE_NNUE;
-    HandTunedEvaluation() { USE_NNUE = 0; }
-    ~HandTunedEvaluation() { USE_NNUE = saved; }
+    explicit EvaluationChoice(int useNetwork) { USE_NNUE = useNetwork; }
+    ~EvaluationChoice() { USE_NNUE = saved; }
+};
+struct HandTunedEvaluation : EvaluationChoice {
+    HandTunedEvaluation() : EvaluationChoice(0) {}
+};
+struct NetworkEvaluation : EvaluationChoice {
+    NetworkEvaluation() : EvaluationChoice(1) {}
 };

@@ -9,6 +9,7 @@
 
 #include "board/makemove.h"
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "search/driver.h"
 #include "search/threadpool.h"
 #include "search/timeman.h"

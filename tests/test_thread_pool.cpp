@@ -51,8 +51,8 @@ TEST(ThreadPool, ResetClearsLearnedTablesOfEveryRecordOnly) {
     ThreadPool pool = makePool(3);
     for (int i = 0; i < 3; i++) {
         SearchThread& thread = pool.get()[i];
-        thread.evalCache[123] = 456;
-        thread.pawnKingCache[PAWN_KING_CACHE_SIZE - 1].key = 1;
+        thread.evalState.evalCache[123] = 456;
+        thread.evalState.pawnKingCache[PAWN_KING_CACHE_SIZE - 1].key = 1;
         thread.killers[MAX_PLY][1] = 77;
         thread.cmtable[1][5][63] = 88;
         thread.butterfly[1][63][63] = -5;
@@ -64,8 +64,8 @@ TEST(ThreadPool, ResetClearsLearnedTablesOfEveryRecordOnly) {
     resetThreadPool(pool.get());
     for (int i = 0; i < 3; i++) {
         SearchThread& thread = pool.get()[i];
-        EXPECT_EQ(thread.evalCache[123], 0u);
-        EXPECT_EQ(thread.pawnKingCache[PAWN_KING_CACHE_SIZE - 1].key, 0u);
+        EXPECT_EQ(thread.evalState.evalCache[123], 0u);
+        EXPECT_EQ(thread.evalState.pawnKingCache[PAWN_KING_CACHE_SIZE - 1].key, 0u);
         EXPECT_EQ(thread.killers[MAX_PLY][1], MOVE_NONE);
         EXPECT_EQ(thread.cmtable[1][5][63], MOVE_NONE);
         EXPECT_EQ(thread.butterfly[1][63][63], 0);

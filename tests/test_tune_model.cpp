@@ -31,8 +31,8 @@ TEST(TuneModel, EngineDataReproducesTheEngineEvaluation) {
 
 TEST(TuneModel, EngineDataIsTheTablesInTheSources) {
     // The tables linked into the tools must be the ones the engine is built
-    // from: src/eval/psqt_tables.cpp, entry by entry.
-    std::ifstream in(std::string(TESSARYN_SOURCE_DIR) + "/src/eval/psqt_tables.cpp");
+    // from: src/eval/fitted/psqt_tables.cpp, entry by entry.
+    std::ifstream in(std::string(TESSARYN_SOURCE_DIR) + "/src/eval/fitted/psqt_tables.cpp");
     ASSERT_TRUE(in.good());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int> entries;
@@ -94,8 +94,8 @@ TEST(TuneModel, RookEndingFeaturesMatchTheEngineNetwork) {
     std::vector<const char*> texts;
     for (const std::string& line : lines) texts.push_back(line.c_str());
 
-    const EndgameNetwork saved = EGNetworks[0];
-    initEndgameNN(&EGNetworks[0], texts.data());
+    const EndgameNetwork saved = EGNetworks;
+    initEndgameNN(&EGNetworks, texts.data());
     clearEndgameNNCache();
     Params withoutNetwork = params;
     for (int i = EG_W; i < PARAM_COUNT; i++) withoutNetwork.v[i] = 0;
@@ -108,7 +108,7 @@ TEST(TuneModel, RookEndingFeaturesMatchTheEngineNetwork) {
         double difference = modelEval(params, s) - modelEval(withoutNetwork, s);
         EXPECT_NEAR(difference, s.egWeight * endgameOf(evaluateEndgames(&board)), 1.0) << position.fen;
     }
-    EGNetworks[0] = saved;
+    EGNetworks = saved;
     clearEndgameNNCache();
     EXPECT_EQ(rookEndings, 6);
 }

@@ -148,7 +148,7 @@ TEST(TunePrior, PenaltyGradientsMatchFiniteDifferences) {
 
 TEST(TunePrior, ProvisionalTablesAreReadAsThePrior) {
     Params prior;
-    ASSERT_TRUE(readTableSource(std::string(TESSARYN_SOURCE_DIR) + "/tools/tune/provisional_psqt_tables.cpp", &prior));
+    ASSERT_TRUE(readTableSource(std::string(TESSARYN_SOURCE_DIR) + "/tools/tune/provisional_psqt_tables.cpp.in", &prior));
     EXPECT_EQ(prior.v[PSQT_MG + 1 * 64 + 56], -167.0f);  // knight a8
     EXPECT_EQ(prior.v[PSQT_EG + 5 * 64 + 63], -133.0f);  // king h8
     EXPECT_EQ(prior.v[PK_W], 0.0f);                      // networks untouched

@@ -10,12 +10,14 @@ only stop ends).
 A failing dialogue is printed with its seed, so that it can be rerun alone
 with --dialogues 1 --seed N."""
 import argparse
+import os
 import random
 import time
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-from engine_process import EngineProcess
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from uci_engine import UciEngine  # noqa: E402
 
 READY_SECONDS = 20
 STOP_INTERVAL = 2
@@ -103,7 +105,7 @@ def ready(process):
     while time.monotonic() < deadline:
         if process.wait_for(b"readyok", min(STOP_INTERVAL, deadline - time.monotonic())):
             return True
-        if not process.send(b"stop\n"):
+        if not process.write(b"stop\n"):
             return False
     return False
 
@@ -112,16 +114,16 @@ def run_dialogue(engine, seed):
     """Returns a failure message, or None."""
     rng = random.Random(seed)
     commands = [random_command(rng) for _ in range(rng.randint(3, 25))]
-    process = EngineProcess([engine])
+    process = UciEngine([engine])
     failure = None
     for command in commands:
-        if not process.send(command + rng.choice([b"\n", b"\r\n", b"\r"])):
+        if not process.write(command + rng.choice([b"\n", b"\r\n", b"\r"])):
             break
         if command.startswith(b"isready") and not ready(process):
             failure = f"isready unanswered for {READY_SECONDS} s"
             break
     if not failure:
-        process.send(b"stop\nisready\n")
+        process.write(b"stop\nisready\n")
         if not ready(process):
             failure = f"the closing isready unanswered for {READY_SECONDS} s"
     crashed = process.proc.poll()

@@ -9,7 +9,8 @@ import os
 import re
 import sys
 
-from engine_process import EngineProcess
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from uci_engine import UciEngine  # noqa: E402
 
 AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
 HANG_SECONDS = 60  # generous: a sanitizer build searching many threads is slow
@@ -116,7 +117,7 @@ def threads_case():
 
 
 def run_case(engine, name, lines, check):
-    process = EngineProcess([engine])
+    process = UciEngine([engine])
     failures = []
     for line in lines:
         # "WAIT prefix" reads up to such a line before sending more: a readyok
@@ -124,8 +125,8 @@ def run_case(engine, name, lines, check):
         if line.startswith(b"WAIT "):
             process.wait_for(line[len(b"WAIT "):], HANG_SECONDS)
             continue
-        process.send(line + b"\n")
-    process.send(b"isready\n")
+        process.write(line + b"\n")
+    process.write(b"isready\n")
     if not process.wait_for(b"readyok", HANG_SECONDS):
         failures.append("no readyok at the end")
     status = process.finish(HANG_SECONDS)
@@ -145,8 +146,8 @@ def run_case(engine, name, lines, check):
 def check_referee(referee):
     """A record longer than the board's history of reversible plies."""
     shuffle = ["g1f3", "g8f6", "f3g1", "f6g8"] * 150
-    process = EngineProcess([referee])
-    process.send(("position startpos moves " + " ".join(shuffle) + "\n").encode())
+    process = UciEngine([referee])
+    process.write(("position startpos moves " + " ".join(shuffle) + "\n").encode())
     answered = process.wait_for(b"status", HANG_SECONDS)
     process.proc.stdin.close()
     process.proc.wait(timeout=HANG_SECONDS)

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Feeds an engine process input no front end should send and checks that it
 keeps answering: overlong lines, binary garbage, bad FENs, odd option values."""
+import os
 import sys
 
-from uci_pipe import converse
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from uci_engine import converse  # noqa: E402
 
 engine = sys.argv[1]
 lines = [

@@ -15,7 +15,8 @@ import chess
 import chess.engine
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from engine_process import EngineProcess  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from uci_engine import UciEngine  # noqa: E402
 from uci_clients import check, run_cases, summary  # noqa: E402
 
 HANG = 30  # seconds: only a hung engine takes this long
@@ -75,28 +76,28 @@ def legal_bestmove(line, board):
 
 
 def test_infinite_and_ponderhit(args):
-    engine = EngineProcess([args.engine])
-    engine.send(b"uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1\nisready\n")
+    engine = UciEngine([args.engine])
+    engine.write(b"uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1\nisready\n")
     check(engine.wait_for(b"readyok", HANG), "readyok after the options")
     check(b"info string set UCI_Elo to 1350" in engine.output, "UCI_Elo below the range is clamped to its minimum")
 
     # The limited search ends long before stop; bestmove still waits for it.
     board = chess.Board()
-    engine.send(b"ucinewgame\nposition startpos\ngo infinite\n")
+    engine.write(b"ucinewgame\nposition startpos\ngo infinite\n")
     check(engine.wait_for(b"info depth", HANG), "a limited go infinite reports")
-    engine.send(b"isready\n")
+    engine.write(b"isready\n")
     check(engine.wait_for(b"readyok", HANG), "readyok during a limited go infinite")
     check(not any(line.startswith(b"bestmove") for line in engine.output), "no bestmove before stop")
-    engine.send(b"stop\n")
+    engine.write(b"stop\n")
     check(engine.wait_for(b"bestmove", HANG), "stop ends a limited go infinite")
     check(legal_bestmove(engine.output[-1], board), f"legal bestmove after stop: {engine.output[-1]}")
 
     # Pondering on the expected reply, then the reply is played.
     board.push_uci("e2e4")
     board.push_uci("e7e5")
-    engine.send(b"position startpos moves e2e4 e7e5\ngo ponder wtime 5000 btime 5000 winc 50 binc 50\nisready\n")
+    engine.write(b"position startpos moves e2e4 e7e5\ngo ponder wtime 5000 btime 5000 winc 50 binc 50\nisready\n")
     check(engine.wait_for(b"readyok", HANG), "readyok while pondering")
-    engine.send(b"ponderhit\n")
+    engine.write(b"ponderhit\n")
     check(engine.wait_for(b"bestmove", HANG), "bestmove after ponderhit")
     words = engine.output[-1].decode().split()
     check(legal_bestmove(engine.output[-1], board), f"legal bestmove after ponderhit: {engine.output[-1]}")

@@ -26,13 +26,13 @@
 #include "board/draw.h"
 #include "board/makemove.h"
 #include "eval/endgamenet.h"
-#include "eval/nnue.h"
 #include "movegen/movegen.h"
+#include "nnue/network.h"
 #include "search/driver.h"
+#include "search/startup.h"
 #include "search/threadpool.h"
 #include "search/timeman.h"
 #include "tt/transposition.h"
-#include "uci/uci.h"
 
 namespace {
 

@@ -15,16 +15,31 @@ W/D/L of A, the pentanomial counts of the pairs, the Elo of A over B with its
 95 % interval (from the pentanomial counts) and how the games ended."""
 import argparse
 import collections
+import math
 import os
 import re
 import subprocess
 import sys
 
-from match import elo_from_pentanomial
-
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 SHARED = os.path.join(ROOT, "..", "shared")
 FASTCHESS = os.path.join(SHARED, "fastchess", "fastchess")
+
+
+def elo_from_pentanomial(counts):
+    """Elo of A over B and the half-width of its 95 % interval, from the pair counts (0 to 2 points)."""
+    pairs = sum(counts)
+    if pairs == 0:
+        return 0.0, 0.0
+    scores = [0, 0.25, 0.5, 0.75, 1.0]
+    mean = sum(c * s for c, s in zip(counts, scores)) / pairs
+    variance = sum(c * (s - mean) ** 2 for c, s in zip(counts, scores)) / pairs
+
+    def elo(p):
+        p = min(max(p, 1e-6), 1 - 1e-6)
+        return -400 * math.log10(1 / p - 1)
+    margin = 1.96 * math.sqrt(variance / pairs)
+    return elo(mean), (elo(mean + margin) - elo(mean - margin)) / 2
 
 
 def engine_args(command, name, options):

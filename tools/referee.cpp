@@ -13,7 +13,8 @@
 #include "board/draw.h"
 #include "board/makemove.h"
 #include "movegen/movegen.h"
-#include "uci/uci.h"
+#include "movegen/movetext.h"
+#include "search/startup.h"
 
 static Move findLegalMove(Board* board, const std::string& text) {
     Move moves[MOVE_LIST_SIZE];

@@ -15,14 +15,14 @@ import multiprocessing
 import os
 import sys
 
-from match import Engine
+from uci_engine import UciEngine
 
 MATE_SCORE = 3000
 
 
 def label_chunk(task):
     path, nodes, lines = task
-    engine = Engine(path, [("Threads", 1), ("Hash", 16), ("UCI_Chess960", "true")])
+    engine = UciEngine(path.split()).handshake([("Threads", 1), ("Hash", 16), ("UCI_Chess960", "true")])
     out = []
     for line in lines:
         parts = [p.strip() for p in line.split("|")]
@@ -35,7 +35,7 @@ def label_chunk(task):
             continue
         white_to_move = fen.split()[1] == "w"
         out.append(f"{fen} | {score if white_to_move else -score} | {result}\n")
-    engine.close()
+    engine.finish(5)
     return out
 
 

@@ -48,8 +48,9 @@ bool parseOptions(int argc, char** argv, Options* o) {
         else if (arg == "--seed") o->seed = std::strtoull(value.c_str(), nullptr, 10);
         else return false;
     }
-    return argc % 2 == 1 && !o->data.empty() && !o->out.empty() && o->hidden > 0 && o->hidden % 16 == 0 &&
-           o->hidden <= 512 && o->batch >= SLICES && o->threads > 0 && o->epochs >= 0;
+    return argc % 2 == 1 && !o->data.empty() && !o->out.empty() && o->hidden > 0 &&
+           o->hidden % NNUE_HIDDEN_STEP == 0 && o->hidden <= NNUE_MAX_HIDDEN && o->batch >= SLICES && o->threads > 0 &&
+           o->epochs >= 0;
 }
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -119,8 +120,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fewer positions than one batch\n");
         return 1;
     }
-    std::printf("network: 768 -> 2 x %d (%s) -> 1, lambda %.2f, rate %g, batch %d, %d threads, seed %llu\n",
-                o.hidden, o.squared ? "screlu" : "crelu", o.lambda, o.rate, o.batch, o.threads,
+    std::printf("network: %d -> 2 x %d (%s) -> 1, lambda %.2f, rate %g, batch %d, %d threads, seed %llu\n",
+                NNUE_INPUTS, o.hidden, o.squared ? "screlu" : "crelu", o.lambda, o.rate, o.batch, o.threads,
                 (unsigned long long)o.seed);
 
     Model model = makeModel(o.hidden, o.squared, o.seed);

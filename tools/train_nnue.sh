@@ -4,7 +4,7 @@
 # them with the network the previous generation built in. Every generation
 # runs one datagen process per job (seeds SEED*1000+100*g+i, fixed nodes per
 # move), then trains a network from a fresh start on the positions of all
-# generations so far, writes it to src/eval/network.tsnn and rebuilds. At the
+# generations so far, writes it to src/nnue/network.tsnn and rebuilds. At the
 # end it prints the network's bench signature (for
 # tests/data/bench_signature).
 #
@@ -61,7 +61,7 @@ while [ "$generation" -le "$GENERATIONS" ]; do
 
     log="$DATA/nnue-seed$SEED-gen$generation.log"
     # shellcheck disable=SC2086
-    build/train-nnue $files --out src/eval/network.tsnn --seed "$SEED" --hidden "$HIDDEN" \
+    build/train-nnue $files --out src/nnue/network.tsnn --seed "$SEED" --hidden "$HIDDEN" \
         --activation "$ACTIVATION" --epochs "$EPOCHS" --lambda "$LAMBDA" --rate "$RATE" --threads "$THREADS" | tee "$log"
     build
     generation=$((generation + 1))

@@ -8,13 +8,13 @@
 // L2 pull whose strength the held-out loss chooses from a list, and a
 // minimum number of positions below which a parameter stays at the prior.
 //
-//   build/tuner --data FILE [--data FILE ...] [--valid FILE ...] [--out-dir src/eval]
+//   build/tuner --data FILE [--data FILE ...] [--valid FILE ...] [--out-dir src/eval/fitted]
 //               [--threads N] [--seed S] [--lambda L | --lambda-scan] [--epochs-psqt E]
 //               [--epochs-pk E] [--epochs-eg E] [--stages psqt,pk,eg]
 //               [--net-rate R] [--net-decay D] [--score-scale F | --score-scale fit]
 //               [--prior-tables FILE] [--shrink-psqt S,S,..] [--shrink-net S,S,..]
 //               [--min-count N] [--tables-from-prior]
-//   build/tuner --reset-networks pk,eg [--out-dir src/eval]   (writes all-zero networks)
+//   build/tuner --reset-networks pk,eg [--out-dir src/eval/fitted]   (writes all-zero networks)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,11 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "search/startup.h"
 #include "tune/tune_data.h"
 #include "tune/tune_prior.h"
 #include "tune/tune_train.h"
 #include "tune/tune_write.h"
-#include "uci/uci.h"
 
 using namespace tune;
 
@@ -36,7 +36,7 @@ namespace {
 
 struct Options {
     std::vector<std::string> data, valid;  // valid: held-out files; without them blocks of data are held out
-    std::string outDir = "src/eval";
+    std::string outDir = "src/eval/fitted";
     int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     uint64_t seed = 1;
     double lambda = -1;  // < 0: chosen by the scan
@@ -45,7 +45,7 @@ struct Options {
     std::string resetNetworks;  // networks to write as all zero, instead of tuning
     double netRate = 0.005, netDecay = 0.0;
     double scoreScale = 1.0;  // < 0: fitted to the results
-    std::string priorTables = "tools/tune/provisional_psqt_tables.cpp";
+    std::string priorTables = "tools/tune/provisional_psqt_tables.cpp.in";
     std::vector<double> shrinkPsqt = {0, 1, 4, 16, 64}, shrinkNet = {0, 0.01, 0.1};
     int minCount = 20;
     bool tablesFromPrior = false;  // start the tables at the prior instead of the engine's

@@ -1,6 +1,6 @@
 #pragma once
 // Square and bit functions used in every inner loop.
-#include "board/types.h"
+#include "core/types.h"
 
 #if defined(TESSARYN_PEXT)
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 #pragma once
 // The position record and its text forms.
-#include "board/types.h"
+#include "core/types.h"
 
 constexpr int HISTORY_SIZE = 512;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Making and taking back moves with every board field kept incrementally.
 #include "board/board.h"
-#include "board/move.h"
+#include "core/move.h"
 
 struct UndoInfo {
     uint64_t hash;

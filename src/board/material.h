@@ -3,6 +3,6 @@
 // packed midgame/endgame; the board keeps the sum over its pieces in
 // psqtmat. The evaluation fills the table at start-up (initEval); rows of
 // codes that are no piece stay zero.
-#include "board/types.h"
+#include "core/types.h"
 
 extern int PSQT[PIECE_CODES][64];

@@ -1,6 +1,6 @@
 #pragma once
 // Zobrist keys; the generator and draw order are fixed so keys are stable.
-#include "board/types.h"
+#include "core/types.h"
 
 extern uint64_t ZobristKeys[32][64];
 extern uint64_t ZobristEnpassKeys[8];

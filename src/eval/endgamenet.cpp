@@ -5,7 +5,7 @@
 #include "bitboards/bits.h"
 #include "eval/weighttext.h"
 
-EndgameNetwork EGNetworks[1];
+EndgameNetwork EGNetworks;
 NNCacheEntry NNCaches[NN_CACHE_SIZE];
 
 void initEndgameNN(EndgameNetwork* network, const char* const* weights) {
@@ -21,7 +21,7 @@ void initEndgameNN(EndgameNetwork* network, const char* const* weights) {
 }
 
 void initEndgameNNs() {
-    initEndgameNN(&EGNetworks[0], RPvRP_Weights);
+    initEndgameNN(&EGNetworks, RPvRP_Weights);
     clearEndgameNNCache();
 }
 
@@ -74,7 +74,7 @@ static void storeNNCache(NNCacheEntry* entry, uint64_t key, const float neurons[
 }
 
 void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN], bool useCache) {
-    const EndgameNetwork* network = &EGNetworks[0];
+    const EndgameNetwork* network = &EGNetworks;
     const Bitboard white = board->colours[WHITE];
     const uint64_t key = board->pawnKingHash;
     NNCacheEntry* entry = &NNCaches[key & (NN_CACHE_SIZE - 1)];
@@ -100,7 +100,7 @@ void computeEndgameNeurons(const Board* board, float neurons[EG_HIDDEN], bool us
 }
 
 PackedScore evaluateEndgames(const Board* board, bool useCache) {
-    const EndgameNetwork* network = &EGNetworks[0];
+    const EndgameNetwork* network = &EGNetworks;
     float neurons[EG_HIDDEN];
     computeEndgameNeurons(board, neurons, useCache);
 

@@ -37,7 +37,8 @@ struct NNCacheEntry {
 };
 
 extern const char* const RPvRP_Weights[EG_WEIGHT_STRINGS];
-extern EndgameNetwork EGNetworks[1];
+// The rook-endgame network, the only endgame network.
+extern EndgameNetwork EGNetworks;
 extern NNCacheEntry NNCaches[NN_CACHE_SIZE];
 
 void initEndgameNN(EndgameNetwork* network, const char* const* weights);

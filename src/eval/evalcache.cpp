@@ -1,7 +1,7 @@
 #include "eval/evalcache.h"
 
 #include "board/zobrist.h"
-#include "search/thread.h"
+#include "eval/evalstate.h"
 
 // Both sides to move share one entry: the turn is taken out of the key.
 static uint64_t evalCacheKey(const Board* board) {
@@ -10,24 +10,24 @@ static uint64_t evalCacheKey(const Board* board) {
 
 constexpr uint64_t EVAL_BITS = 0xFFFF;
 
-bool getCachedEvaluation(const SearchThread* thread, const Board* board, int* eval) {
+bool getCachedEvaluation(const EvalState* state, const Board* board, int* eval) {
     uint64_t key = evalCacheKey(board);
-    EvalCacheEntry entry = thread->evalCache[key & (EVAL_CACHE_SIZE - 1)];
+    EvalCacheEntry entry = state->evalCache[key & (EVAL_CACHE_SIZE - 1)];
     if ((entry ^ key) & ~EVAL_BITS) return false;
     *eval = int16_t(uint16_t(entry & EVAL_BITS));
     return true;
 }
 
-void storeCachedEvaluation(SearchThread* thread, const Board* board, int eval) {
+void storeCachedEvaluation(EvalState* state, const Board* board, int eval) {
     uint64_t key = evalCacheKey(board);
-    thread->evalCache[key & (EVAL_CACHE_SIZE - 1)] = (key & ~EVAL_BITS) | (uint16_t(eval) & EVAL_BITS);
+    state->evalCache[key & (EVAL_CACHE_SIZE - 1)] = (key & ~EVAL_BITS) | (uint16_t(eval) & EVAL_BITS);
 }
 
-const PawnKingEntry* getCachedPawnKingEval(const SearchThread* thread, const Board* board) {
-    const PawnKingEntry* entry = &thread->pawnKingCache[board->pawnKingHash & (PAWN_KING_CACHE_SIZE - 1)];
+const PawnKingEntry* getCachedPawnKingEval(const EvalState* state, const Board* board) {
+    const PawnKingEntry* entry = &state->pawnKingCache[board->pawnKingHash & (PAWN_KING_CACHE_SIZE - 1)];
     return entry->key == board->pawnKingHash ? entry : nullptr;
 }
 
-void storeCachedPawnKingEval(SearchThread* thread, const PawnKingEntry* entry) {
-    thread->pawnKingCache[entry->key & (PAWN_KING_CACHE_SIZE - 1)] = *entry;
+void storeCachedPawnKingEval(EvalState* state, const PawnKingEntry* entry) {
+    state->pawnKingCache[entry->key & (PAWN_KING_CACHE_SIZE - 1)] = *entry;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Per-thread caches of whole evaluations and of the pawn and king terms.
-#include "board/types.h"
+#include "core/types.h"
 #include "eval/score.h"
 
 constexpr int EVAL_CACHE_SIZE = 65536;
@@ -18,13 +18,13 @@ struct PawnKingEntry {
 };
 
 struct Board;
-struct SearchThread;
+struct EvalState;
 
 // Evaluation cache: one entry per position, shared by both sides to move.
 // eval is White's view before the tempo bonus, kept in 16 bits.
-bool getCachedEvaluation(const SearchThread* thread, const Board* board, int* eval);
-void storeCachedEvaluation(SearchThread* thread, const Board* board, int eval);
+bool getCachedEvaluation(const EvalState* state, const Board* board, int* eval);
+void storeCachedEvaluation(EvalState* state, const Board* board, int eval);
 
 // Pawn-king cache: nullptr when the board's pawns and kings are not stored.
-const PawnKingEntry* getCachedPawnKingEval(const SearchThread* thread, const Board* board);
-void storeCachedPawnKingEval(SearchThread* thread, const PawnKingEntry* entry);
+const PawnKingEntry* getCachedPawnKingEval(const EvalState* state, const Board* board);
+void storeCachedPawnKingEval(EvalState* state, const PawnKingEntry* entry);

@@ -7,11 +7,10 @@
 #include "eval/passed.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
-#include "eval/nnue_stack.h"
 #include "eval/pknetwork.h"
 #include "eval/space.h"
 #include "eval/threats.h"
-#include "search/thread.h"
+#include "nnue/stack.h"
 
 int gamePhase(const Board* board) {
     return 24 - 4 * popcount(board->pieces[QUEEN]) - 2 * popcount(board->pieces[ROOK]) -
@@ -100,21 +99,25 @@ static int fromSideToMove(const Board* board, int whiteView) {
     return board->turn == WHITE ? whiteView + Tempo : Tempo - whiteView;
 }
 
-int evaluateBoard(SearchThread* thread, const Board* board) {
-    if (USE_NNUE) return nnueEvaluateStack(thread->nnueStack, thread->height, board);
+int networkContempt(const Board* board, PackedScore contempt) {
+    if (!contempt) return 0;
+    const int whiteView =
+        blendPhases(midgameOf(contempt), endgameOf(contempt), endgameShare(gamePhase(board)), SCALE_DEFAULT);
+    return board->turn == WHITE ? whiteView : -whiteView;
+}
 
-    // After a null move the position is the previous one with the turn passed.
-    if (thread->moveStack[thread->height - 1] == MOVE_NULL) return 2 * Tempo - thread->evalStack[thread->height - 1];
+int evaluateBoard(EvalState* state, int height, const Board* board) {
+    if (USE_NNUE) return nnueEvaluateStack(state->nnueStack, height, board) + networkContempt(board, state->contempt);
 
     int cached;
-    if (getCachedEvaluation(thread, board, &cached)) return fromSideToMove(board, cached);
+    if (getCachedEvaluation(state, board, &cached)) return fromSideToMove(board, cached);
 
-    const PawnKingEntry* pawnKingHit = getCachedPawnKingEval(thread, board);
+    const PawnKingEntry* pawnKingHit = getCachedPawnKingEval(state, board);
     PawnKingEntry pawnKingMiss;
-    int eval = evaluateWhiteView(board, thread->contempt, pawnKingHit, &pawnKingMiss, true, nullptr);
+    int eval = evaluateWhiteView(board, state->contempt, pawnKingHit, &pawnKingMiss, true, nullptr);
 
-    storeCachedEvaluation(thread, board, eval);
-    if (!pawnKingHit) storeCachedPawnKingEval(thread, &pawnKingMiss);
+    storeCachedEvaluation(state, board, eval);
+    if (!pawnKingHit) storeCachedPawnKingEval(state, &pawnKingMiss);
     return fromSideToMove(board, eval);
 }
 

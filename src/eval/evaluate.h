@@ -4,17 +4,21 @@
 // and the sign of the side to move.
 #include "board/board.h"
 #include "eval/complexity.h"
-#include "eval/evalcache.h"
+#include "eval/evalstate.h"
 #include "eval/evaltrace.h"
 #include "eval/score.h"
 
-struct SearchThread;
-
 constexpr int Tempo = 20;
 
-// For the side to move, tempo included. Uses and fills the thread's caches.
-// With UseNNUE, the network's value from the thread's accumulators instead.
-int evaluateBoard(SearchThread* thread, const Board* board);
+// For the side to move, tempo and state's contempt included, of board at
+// height from the search's root. Uses and fills state's caches. With
+// UseNNUE, the network's value from state's accumulators instead, with the
+// contempt added as networkContempt gives it.
+int evaluateBoard(EvalState* state, int height, const Board* board);
+
+// The contempt's share of a network evaluation for the side to move: blended
+// by game phase as the hand-tuned terms are.
+int networkContempt(const Board* board, PackedScore contempt);
 
 // The same evaluation without any cache; records every term in trace unless
 // it is null. Returns the side-to-move value, as evaluateBoard would.

@@ -1,6 +1,6 @@
 #include "eval/psqt.h"
 
-#include "board/types.h"
+#include "core/types.h"
 
 const PackedScore PawnValue = S(82, 144);
 const PackedScore KnightValue = S(426, 475);

@@ -177,6 +177,10 @@ static int kingMoveIsPseudoLegal(const Board* board, Move move) {
     return 0;
 }
 
+bool moveIsTactical(const Board* board, Move move) {
+    return (move & ENPASS_MOVE) || (board->squares[moveTo(move)] != EMPTY && moveType(move) != CASTLE_MOVE);
+}
+
 int moveIsPseudoLegal(const Board* board, Move move) {
     if (move == MOVE_NONE || move == MOVE_NULL) return 0;
     const int from = moveFrom(move), to = moveTo(move);

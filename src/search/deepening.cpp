@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "eval/wdlmodel.h"
+#include "movegen/movetext.h"
 #include "search/binding.h"
 #include "search/search.h"
 #include "search/threadpool.h"

@@ -5,6 +5,7 @@
 
 #include "eval/score.h"
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "search/deepening.h"
 #include "search/strength.h"
 #include "search/threadpool.h"
@@ -83,12 +84,11 @@ void newSearchThreadPool(SearchThread* threads, const Board* board, SearchLimits
         thread->limits = limits;
         thread->tm = tm;
         thread->height = 0;
-        thread->nnueStack[0].computed = false;
+        beginEvaluations(&thread->evalState, board->turn == WHITE ? contempt : -contempt);
         thread->nodes.store(0, std::memory_order_relaxed);
         thread->tbhits.store(0, std::memory_order_relaxed);
         thread->aborted = false;
         thread->board = *board;
-        thread->contempt = board->turn == WHITE ? contempt : -contempt;
     }
 }
 

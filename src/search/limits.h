@@ -1,7 +1,7 @@
 #pragma once
 // What one search is asked to do: clock, fixed time or depth, infinite
 // analysis, a mate to find, the number of lines and restrictions of the root moves.
-#include "board/move.h"
+#include "core/move.h"
 
 struct SearchLimits {
     double startTime;  // milliseconds, when the go thread started

@@ -7,7 +7,7 @@ static void record(SearchThread* thread, Board* board, Move move) {
     thread->moveStack[height] = move;
     thread->pieceStack[height] = pieceType(board->squares[moveFrom(move)]);
     applyMove(board, move, &thread->undoStack[height]);
-    nnuePush(&thread->nnueStack[height + 1], &board->changes);
+    nnuePush(&thread->evalState.nnueStack[height + 1], &board->changes);
 }
 
 bool apply(SearchThread* thread, Board* board, Move move) {
@@ -33,7 +33,7 @@ void applyNullMove(SearchThread* thread, Board* board) {
     const int height = thread->height;
     thread->moveStack[height] = MOVE_NULL;
     applyNullMove(board, &thread->undoStack[height]);
-    nnuePush(&thread->nnueStack[height + 1], &board->changes);
+    nnuePush(&thread->evalState.nnueStack[height + 1], &board->changes);
     thread->height++;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // What every node of the principal variation search and of the quiescence
-// search shares: counting the node and the stop test, the draw score and
-// building the principal variation.
+// search shares: counting the node and the stop test, the draw score, the
+// static evaluation and building the principal variation.
+#include "eval/evaluate.h"
+#include "nnue/network.h"
 #include "search/thread.h"
 #include "search/threadpool.h"
 #include "search/timeman.h"
@@ -34,6 +36,15 @@ inline bool nodeMustStop(SearchThread* thread) {
 // not all scored alike.
 inline int drawScore(const SearchThread* thread) {
     return 1 - int(thread->nodes.load(std::memory_order_relaxed) & 2);
+}
+
+// The static evaluation of the thread's board. Right after a null move the
+// hand-tuned value is the one recorded a ply earlier with the turn passed:
+// the same terms, the tempo on the other side.
+inline int staticEval(SearchThread* thread, const Board* board) {
+    const int height = thread->height;
+    if (!USE_NNUE && thread->moveStack[height - 1] == MOVE_NULL) return 2 * Tempo - thread->evalStack[height - 1];
+    return evaluateBoard(&thread->evalState, height, board);
 }
 
 // pv = move followed by the child's line.

@@ -20,7 +20,7 @@ int qsearch(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta) {
     if (nodeMustStop(thread)) return 0;
 
     if (boardIsDrawn(board, height)) return drawScore(thread);
-    if (height >= MAX_PLY) return evaluateBoard(thread, board);
+    if (height >= MAX_PLY) return staticEval(thread, board);
 
     // Any table entry is deep enough here; only its bound matters.
     Move ttMove;
@@ -30,7 +30,7 @@ int qsearch(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta) {
                   (ttBound == BOUND_UPPER && ttValue <= alpha)))
         return ttValue;
 
-    const int eval = ttHit && ttEval != VALUE_NONE ? ttEval : evaluateBoard(thread, board);
+    const int eval = ttHit && ttEval != VALUE_NONE ? ttEval : staticEval(thread, board);
     thread->evalStack[height] = eval;
     int best = eval;
 

@@ -9,6 +9,8 @@
 
 #include "board/draw.h"
 #include "eval/evaluate.h"
+#include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "search/history.h"
 #include "search/node.h"
 #include "search/movepicker.h"
@@ -123,7 +125,7 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
 
     if (!rootNode) {
         if (boardIsDrawn(board, height)) return drawScore(thread);
-        if (height >= MAX_PLY) return evaluateBoard(thread, board);
+        if (height >= MAX_PLY) return staticEval(thread, board);
         int rAlpha = std::max(alpha, -MATE + height);
         int rBeta = std::min(beta, MATE - height - 1);
         if (rAlpha >= rBeta) return rAlpha;
@@ -155,7 +157,7 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
         }
     }
 
-    const int eval = ttHit && ttEval != VALUE_NONE ? ttEval : evaluateBoard(thread, board);
+    const int eval = ttHit && ttEval != VALUE_NONE ? ttEval : staticEval(thread, board);
     thread->evalStack[height] = eval;
     const int improving = height >= 2 && eval > thread->evalStack[height - 2];
     thread->killers[height + 1][0] = thread->killers[height + 1][1] = MOVE_NONE;

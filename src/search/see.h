@@ -2,7 +2,7 @@
 // Static exchange evaluation: whether a move, followed by the best series
 // of recaptures on its target square, gains at least a threshold.
 #include "board/board.h"
-#include "movegen/move.h"
+#include "core/move.h"
 
 // Indexed by piece type; slots 6 and 7 let the empty code (26 / 4) read 0.
 extern const int SEEPieceValues[8];

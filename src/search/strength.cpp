@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "board/move.h"
+#include "core/move.h"
 #include "search/strength_levels.h"
 
 namespace {

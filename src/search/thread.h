@@ -3,8 +3,7 @@
 #include <atomic>
 
 #include "board/makemove.h"
-#include "eval/evalcache.h"
-#include "eval/nnue_stack.h"
+#include "eval/evalstate.h"
 #include "search/limits.h"
 
 struct TimeManager;
@@ -30,7 +29,6 @@ struct SearchThread {
     Move bestMoves[MOVE_LIST_SIZE];
     Move ponderMoves[MOVE_LIST_SIZE];
 
-    PackedScore contempt;
     int depth, seldepth, height;
 
     // Written only by the owning thread (relaxed load and store, no locked
@@ -45,10 +43,8 @@ struct SearchThread {
     Move moveStackStorage[STACK_SIZE];
     int pieceStackStorage[STACK_SIZE];
     UndoInfo undoStack[MAX_PLY];
-    NnueStackEntry nnueStack[MAX_PLY + 1];
 
-    EvalCacheEntry evalCache[EVAL_CACHE_SIZE];
-    PawnKingEntry pawnKingCache[PAWN_KING_CACHE_SIZE];
+    EvalState evalState;
 
     Move killers[MAX_PLY + 1][2];
     Move cmtable[2][6][64];

@@ -96,8 +96,7 @@ void waitForWorkers(SearchThread* threads) {
 void resetThreadPool(SearchThread* threads) {
     for (int i = 0; i < threads->nthreads; i++) {
         SearchThread& thread = threads[i];
-        std::memset(thread.evalCache, 0, sizeof thread.evalCache);
-        std::memset(thread.pawnKingCache, 0, sizeof thread.pawnKingCache);
+        std::memset(&thread.evalState, 0, sizeof thread.evalState);
         std::memset(thread.killers, 0, sizeof thread.killers);
         std::memset(thread.cmtable, 0, sizeof thread.cmtable);
         std::memset(thread.butterfly, 0, sizeof thread.butterfly);

@@ -1,8 +1,8 @@
 #pragma once
 // Time budgets of one search, their adjustment after every completed depth,
 // and the stop tests. The record also keeps thread 0's per-depth results.
-#include "board/types.h"
-#include "movegen/move.h"
+#include "core/move.h"
+#include "core/types.h"
 #include "search/limits.h"
 #include "search/thread.h"
 

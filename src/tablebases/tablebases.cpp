@@ -6,7 +6,7 @@
 
 #include "bitboards/bits.h"
 #include "board/makemove.h"
-#include "movegen/move.h"
+#include "core/move.h"
 #include "tablebases/tbindex.h"
 #include "tablebases/tbprobe.h"
 #include "tablebases/tbregistry.h"

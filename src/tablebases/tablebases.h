@@ -2,7 +2,7 @@
 // The engine's use of the Syzygy prober: loading, the in-search WDL probe
 // and the root DTZ probe.
 #include "board/board.h"
-#include "movegen/move.h"
+#include "core/move.h"
 #include "tablebases/tbprobe.h"
 #include "tablebases/tbtypes.h"
 #include "tt/transposition.h"

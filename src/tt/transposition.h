@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/move.h"
+#include "core/move.h"
 
 // The Hash option's range, in megabytes.
 constexpr int MIN_HASH_MB = 2;

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "eval/nnue.h"
+#include "movegen/movetext.h"
+#include "nnue/network.h"
 #include "search/driver.h"
 #include "search/thread.h"
 #include "search/threadpool.h"

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "search/driver.h"
 #include "search/strength.h"
 #include "search/timeman.h"

@@ -1,3 +1,4 @@
+#include "search/startup.h"
 #include "uci/bench.h"
 #include "uci/uci.h"
 

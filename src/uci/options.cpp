@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "eval/nnue.h"
+#include "nnue/network.h"
 #include "search/strength.h"
 #include "search/threadpool.h"
 #include "tablebases/tablebases.h"

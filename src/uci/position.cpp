@@ -4,6 +4,7 @@
 
 #include "board/makemove.h"
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "uci/text.h"
 #include "uci/uci.h"
 

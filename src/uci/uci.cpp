@@ -7,17 +7,10 @@
 #include <system_error>
 #include <thread>
 
-#include "bitboards/attacks.h"
-#include "bitboards/masks.h"
 #include "movegen/perft.h"
-#include "board/zobrist.h"
-#include "eval/endgamenet.h"
 #include "eval/evaluate.h"
-#include "eval/nnue.h"
-#include "eval/pknetwork.h"
-#include "eval/psqt.h"
+#include "nnue/network.h"
 #include "search/driver.h"
-#include "search/search.h"
 #include "search/strength.h"
 #include "search/threadpool.h"
 #include "search/waits.h"
@@ -27,18 +20,6 @@
 #include "uci/reader.h"
 #include "uci/settings.h"
 #include "uci/text.h"
-
-void initEngine() {
-    initAttacks();
-    initMasks();
-    initEval();
-    initSearch();
-    initZobrist();
-    initTT(16);
-    initPKNetwork(&PKNN);
-    initEndgameNNs();
-    nnueInit();
-}
 
 void initUciState(UciState* state) {
     state->threads = createThreadPool(1);
@@ -169,7 +150,7 @@ void uciEval(const UciState* state) {
     EvalTrace trace;
     evaluateBoardUncached(&state->board, contempt, &trace);
     printEvalTrace(&trace);
-    const int network = nnueEvaluateBoard(&NnueActive, &state->board);
+    const int network = nnueEvaluateBoard(&NnueActive, &state->board) + networkContempt(&state->board, contempt);
     std::printf("Network: %d (White's view), %d (side to move); in use: %s\n",
                 state->board.turn == WHITE ? network : -network, network, USE_NNUE ? "network" : "hand-tuned");
     std::fflush(stdout);

@@ -16,7 +16,6 @@ struct UciState {
     int skillLevel;     // Skill Level
 };
 
-void initEngine();
 void initUciState(UciState* state);
 void uciLoop(UciState* state);
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int QA = 255, QB = 64;
 // Limits that keep the engine's int16 accumulators and 16-bit products exact.
 constexpr float FEATURE_LIMIT = 3.5f, OUTPUT_LIMIT = 1.98f;
 
@@ -75,7 +74,7 @@ bool parseTrainLine(const std::string& line, TrainPosition* p) {
             const int piece = pieceIndex(c);
             if (piece < 0 || p->count >= 32 || rank < 0 || file > 7) return false;
             const int colour = piece / 6, type = piece % 6;
-            p->features[p->count++] = uint16_t(colour * 384 + type * 64 + rank * 8 + file);
+            p->features[p->count++] = uint16_t(nnueFeature(WHITE, makePiece(type, colour), rank * 8 + file));
             file++;
         }
     }
@@ -88,7 +87,7 @@ bool parseTrainLine(const std::string& line, TrainPosition* p) {
     return true;
 }
 
-size_t modelSize(int hidden) { return size_t(768) * hidden + hidden + 2 * hidden + 1; }
+size_t modelSize(int hidden) { return nnueParameterCount(hidden); }
 
 Model makeModel(int hidden, bool squared, uint64_t seed) {
     Model m{hidden, squared, std::vector<float>(modelSize(hidden), 0.0f)};
@@ -108,7 +107,7 @@ void clampModel(Model* m) {
 }
 
 double trainTarget(const TrainPosition& p, double lambda) {
-    return lambda * sigmoid(p.score / TRAIN_EVAL_SCALE) + (1.0 - lambda) * p.result;
+    return lambda * sigmoid(p.score / double(NNUE_OUTPUT_SCALE)) + (1.0 - lambda) * p.result;
 }
 
 double modelOutput(const Model& model, const TrainPosition& p) {
@@ -147,12 +146,13 @@ double lossAndGradient(const Model& m, const TrainPosition* positions, size_t co
 
 std::vector<uint8_t> quantise(const Model& m) {
     const int h = m.hidden;
-    std::vector<uint8_t> out = {'T', 'S', 'N', 'N'};
-    for (uint32_t v : {1u, 768u, uint32_t(h), uint32_t(m.squared), uint32_t(TRAIN_EVAL_SCALE), uint32_t(QA),
-                       uint32_t(QB)})
-        putU32(&out, v);
-    for (size_t i = 0; i < m.outputWeights(); i++) putI16(&out, quantised(m.weights[i], QA, FEATURE_LIMIT));
-    for (size_t i = m.outputWeights(); i < m.outputBias(); i++) putI16(&out, quantised(m.weights[i], QB, OUTPUT_LIMIT));
-    putU32(&out, uint32_t(int32_t(std::lround(double(m.weights[m.outputBias()]) * QA * QB))));
+    std::vector<uint8_t> out(NNUE_HEADER_BYTES);
+    const uint32_t activation = m.squared ? NNUE_SCRELU : NNUE_CRELU;
+    nnueWriteHeader({NNUE_VERSION, NNUE_INPUTS, uint32_t(h), activation, NNUE_OUTPUT_SCALE, NNUE_QA, NNUE_QB},
+                    out.data());
+    for (size_t i = 0; i < m.outputWeights(); i++) putI16(&out, quantised(m.weights[i], NNUE_QA, FEATURE_LIMIT));
+    for (size_t i = m.outputWeights(); i < m.outputBias(); i++)
+        putI16(&out, quantised(m.weights[i], NNUE_QB, OUTPUT_LIMIT));
+    putU32(&out, uint32_t(int32_t(std::lround(double(m.weights[m.outputBias()]) * NNUE_QA * NNUE_QB))));
     return out;
 }

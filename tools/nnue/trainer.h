@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "nnue/architecture.h"
+
 // One training position: the pieces as inputs from White's view (the black
 // view is derived), the side to move, and targets from the side to move's view.
 struct TrainPosition {
@@ -22,23 +24,18 @@ bool parseTrainLine(const std::string& line, TrainPosition* position);
 struct Model {
     int hidden;
     bool squared;                  // squared-clipped activation, else clipped
-    std::vector<float> weights;    // all parameters, laid out as below
-    // Offsets into weights: [768][hidden], [hidden], [2 hidden], [1].
-    size_t featureBias() const { return size_t(768) * hidden; }
-    size_t outputWeights() const { return featureBias() + hidden; }
-    size_t outputBias() const { return outputWeights() + 2 * hidden; }
+    std::vector<float> weights;    // all parameters, in the network file's order
+    size_t featureBias() const { return nnueFeatureBiasAt(hidden); }
+    size_t outputWeights() const { return nnueOutputWeightsAt(hidden); }
+    size_t outputBias() const { return nnueOutputBiasAt(hidden); }
 };
-
-constexpr double TRAIN_EVAL_SCALE = 400.0;  // the output times this is centipawns
 
 Model makeModel(int hidden, bool squared, uint64_t seed);
 size_t modelSize(int hidden);
 
 // The input a piece is from the given side's view, from its White-view input.
 inline int viewedFeature(int whiteFeature, int perspective) {
-    if (perspective == 0) return whiteFeature;
-    const int colour = whiteFeature / 384, rest = whiteFeature % 384;
-    return (1 - colour) * 384 + (rest / 64) * 64 + ((rest % 64) ^ 56);
+    return perspective == 0 ? whiteFeature : nnueMirroredFeature(whiteFeature);
 }
 
 // The blended target: lambda of the score's win chance and 1 - lambda of the result.

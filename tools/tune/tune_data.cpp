@@ -86,7 +86,7 @@ Params engineParams() {
         for (int j = 0; j < PK_HID; j++) p[PK_OW + k * PK_HID + j] = PKNN.outputWeights[k][j];
         p[PK_OB + k] = PKNN.outputBiases[k];
     }
-    const EndgameNetwork& eg = EGNetworks[0];
+    const EndgameNetwork& eg = EGNetworks;
     for (int i = 0; i < EG_IN; i++)
         for (int j = 0; j < EG_HID; j++) p[EG_W + i * EG_HID + j] = eg.hiddenWeights[i][j];
     for (int j = 0; j < EG_HID; j++) {

@@ -1,6 +1,6 @@
 #pragma once
 // Writes the tuned data as the source files the engine is built from:
-// src/eval/psqt_tables.cpp, src/eval/pkweights.cpp, src/eval/endgameweights.cpp.
+// psqt_tables.cpp, pkweights.cpp and endgameweights.cpp in src/eval/fitted.
 #include <string>
 #include <vector>
 

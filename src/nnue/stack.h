@@ -2,7 +2,7 @@
 // The accumulators of one search thread, one per height, brought up to date
 // only when a position is evaluated: from the nearest computed one below by
 // the recorded piece changes, or afresh from the board if none is.
-#include "eval/nnue.h"
+#include "nnue/network.h"
 
 struct NnueStackEntry {
     NnueAccumulator acc;

@@ -11,7 +11,7 @@
 #include <immintrin.h>
 #endif
 
-#include "eval/nnue.h"
+#include "nnue/architecture.h"
 
 // acc += row, or acc -= row when Add is false.
 template <bool Add>

@@ -1,10 +1,10 @@
-#include "eval/nnue.h"
+#include "nnue/network.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "eval/nnue_kernels.h"
+#include "nnue/kernels.h"
 
 // Generated at build time from the network file in this directory.
 extern const unsigned char NnueEmbedded[];
@@ -30,26 +30,25 @@ void readI16s(const uint8_t** p, int16_t* out, size_t count) {
 }  // namespace
 
 const char* nnueParse(NnueNetwork* network, const uint8_t* bytes, size_t size) {
-    if (size < size_t(NNUE_HEADER_BYTES) || std::memcmp(bytes, "TSNN", 4) != 0) return "not a network file";
-    const uint32_t version = readU32(bytes + 4), inputs = readU32(bytes + 8), hidden = readU32(bytes + 12);
-    const uint32_t activation = readU32(bytes + 16), scale = readU32(bytes + 20);
-    const uint32_t qa = readU32(bytes + 24), qb = readU32(bytes + 28);
-    if (version != NNUE_VERSION) return "unsupported network version";
-    if (inputs != NNUE_INPUTS || hidden == 0 || hidden > NNUE_MAX_HIDDEN || hidden % NNUE_HIDDEN_STEP)
+    NnueHeader header;
+    if (!nnueReadHeader(bytes, size, &header)) return "not a network file";
+    const uint32_t hidden = header.hidden;
+    if (header.version != NNUE_VERSION) return "unsupported network version";
+    if (header.inputs != NNUE_INPUTS || hidden == 0 || hidden > NNUE_MAX_HIDDEN || hidden % NNUE_HIDDEN_STEP)
         return "unsupported network sizes";
-    if (activation > NNUE_SCRELU || scale == 0 || scale > 10000 || qa != NNUE_QA || qb != NNUE_QB)
+    if (header.activation > NNUE_SCRELU || header.scale == 0 || header.scale > 10000 || header.qa != NNUE_QA ||
+        header.qb != NNUE_QB)
         return "unsupported network parameters";
-    const size_t expected = NNUE_HEADER_BYTES + 2 * (size_t(NNUE_INPUTS) * hidden + hidden + 2 * hidden) + 4;
-    if (size != expected) return "network file has the wrong length";
+    if (size != nnueFileBytes(int(hidden))) return "network file has the wrong length";
 
     const uint8_t* p = bytes + NNUE_HEADER_BYTES;
-    readI16s(&p, network->featureWeights, size_t(NNUE_INPUTS) * hidden);
+    readI16s(&p, network->featureWeights, nnueFeatureBiasAt(int(hidden)));
     readI16s(&p, network->featureBias, hidden);
     readI16s(&p, network->outputWeights, 2 * hidden);
     network->outputBias = int32_t(readU32(p));
     network->hidden = int(hidden);
-    network->activation = int(activation);
-    network->scale = int(scale);
+    network->activation = int(header.activation);
+    network->scale = int(header.scale);
     return nullptr;
 }
 
@@ -65,7 +64,7 @@ const char* nnueLoadFile(const char* path) {
     uint8_t buffer[65536];
     size_t got;
     // A file longer than the largest network is rejected without reading it all.
-    const size_t limit = NNUE_HEADER_BYTES + 2 * size_t(NNUE_INPUTS + 3) * NNUE_MAX_HIDDEN + 4;
+    const size_t limit = nnueFileBytes(NNUE_MAX_HIDDEN);
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() <= limit)
         bytes.insert(bytes.end(), buffer, buffer + got);
     std::fclose(file);

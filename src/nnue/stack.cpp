@@ -1,4 +1,4 @@
-#include "eval/nnue_stack.h"
+#include "nnue/stack.h"
 
 int nnueEvaluateStack(NnueStackEntry* stack, int height, const Board* board) {
     int base = height;

@@ -1,7 +1,7 @@
 #pragma once
 // The 16-bit move: from (bits 0-5), to (6-11), type (12-13), promotion (14-15).
 // Castling is stored as the king's square to its own rook's square.
-#include "board/types.h"
+#include "core/types.h"
 
 using Move = uint16_t;
 

@@ -1,11 +1,6 @@
-#include "movegen/move.h"
+#include "movegen/movetext.h"
 
 #include "bitboards/bits.h"
-#include "board/board.h"
-
-bool moveIsTactical(const Board* board, Move move) {
-    return (move & ENPASS_MOVE) || (board->squares[moveTo(move)] != EMPTY && moveType(move) != CASTLE_MOVE);
-}
 
 void moveToString(Move move, char* text, bool chess960) {
     int from = moveFrom(move), to = moveTo(move);

@@ -1,0 +1,10 @@
+#include "eval/evalstate.h"
+
+#include <cstring>
+
+void beginEvaluations(EvalState* state, PackedScore contempt) {
+    state->nnueStack[0].computed = false;
+    if (state->contempt == contempt) return;
+    state->contempt = contempt;
+    std::memset(state->evalCache, 0, sizeof state->evalCache);
+}
