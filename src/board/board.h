@@ -9,9 +9,9 @@ constexpr int HISTORY_SIZE = 512;
 // or destination (a removal). The piece may be EMPTY (a capture of nothing).
 struct PieceChanges {
     int count;
-    uint8_t piece[3];
-    int8_t from[3];
-    int8_t to[3];
+    int16_t piece[3];
+    int16_t from[3];
+    int16_t to[3];
 };
 
 struct Board {

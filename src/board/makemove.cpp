@@ -24,7 +24,7 @@ static void applyNormalMove(Board* board, Move move, UndoInfo* undo) {
 
     board->halfMoveCounter = (captured == EMPTY && pieceType(piece) != PAWN) ? board->halfMoveCounter + 1 : 0;
 
-    removePiece<true>(board, captured, to);
+    if (captured != EMPTY) removePiece<true>(board, captured, to);
     movePiece<true>(board, piece, from, to);
     undo->capturePiece = captured;
 

@@ -249,9 +249,27 @@ static bool takeLine(const char* line, UciState* state) {
 // Should the job not end in this time, the program ends without it.
 constexpr auto JOB_END_WAIT = std::chrono::seconds(2);
 
-static void endDialogue() {
+static bool stopJob() {
     stopSearch();
-    if (READYLOCK.try_acquire_for(JOB_END_WAIT)) READYLOCK.release();
+    if (!READYLOCK.try_acquire_for(JOB_END_WAIT)) return false;
+    READYLOCK.release();
+    return true;
+}
+
+// At the end of input, as at a shell: a perft runs to its count and the
+// commands held behind it still run; a search stops and prints its bestmove.
+static void finishInput(UciState* state) {
+    for (;;) {
+        runHeldCommands(state);
+        if (!jobRunning()) {
+            if (heldCount == 0) return;
+        } else if (runningJob == Job::Perft) {
+            READYLOCK.acquire();
+            READYLOCK.release();
+        } else if (!stopJob()) {
+            return;
+        }
+    }
 }
 
 void uciLoop(UciState* state) {
@@ -262,7 +280,10 @@ void uciLoop(UciState* state) {
         // With commands held, the end of the job is worth waking up for too.
         InputStatus status = nextInput(line, heldCount > 0 ? jobEnded : nullptr);
         if (status == InputStatus::None) continue;
-        if (status == InputStatus::End) break;
+        if (status == InputStatus::End) {
+            finishInput(state);
+            break;
+        }
         if (status == InputStatus::TooLong) {
             std::printf("info string ignoring a line longer than %d characters\n", INPUT_BUFFER_SIZE - 1);
             std::fflush(stdout);
@@ -270,5 +291,5 @@ void uciLoop(UciState* state) {
         }
         if (!takeLine(line, state)) break;
     }
-    endDialogue();
+    stopJob();
 }
