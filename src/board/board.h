@@ -7,6 +7,8 @@ constexpr int HISTORY_SIZE = 512;
 // The pieces the latest move or pass put, removed or moved, in order, for an
 // evaluation kept incrementally; NO_SQUARE stands for "none" as origin (a put)
 // or destination (a removal). The piece may be EMPTY (a capture of nothing).
+// 16-bit fields: byte stores might alias any board field, which would make
+// every move reload and store the board again.
 struct PieceChanges {
     int count;
     int16_t piece[3];
