@@ -3,6 +3,7 @@
 // Emscripten 3.1 has neither): there they are built on compiler builtins.
 #include <atomic>
 #include <bit>
+#include <chrono>
 
 #if defined(__cpp_lib_bit_cast)
 using std::bit_cast;
@@ -29,5 +30,16 @@ void storeRelaxed(T& field, T value) {
     std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
 #else
     __atomic_store_n(&field, value, __ATOMIC_RELAXED);
+#endif
+}
+
+// Takes the semaphore only when it is free. In the libc++ of Emscripten 3.1,
+// try_acquire() waits until it is free; a try with a time bound does return.
+template <class Semaphore>
+bool tryAcquireNow(Semaphore& semaphore) {
+#if defined(__EMSCRIPTEN__)
+    return semaphore.try_acquire_for(std::chrono::nanoseconds(1));
+#else
+    return semaphore.try_acquire();
 #endif
 }

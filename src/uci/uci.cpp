@@ -16,6 +16,7 @@
 #include "eval/nnue.h"
 #include "eval/pknetwork.h"
 #include "eval/psqt.h"
+#include "platform/library.h"
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/strength.h"
@@ -75,7 +76,7 @@ static Job runningJob;
 
 // Only the main thread takes READYLOCK, so probing it cannot steal it from anyone.
 static bool jobRunning() {
-    if (READYLOCK.try_acquire()) {
+    if (tryAcquireNow(READYLOCK)) {
         READYLOCK.release();
         return false;
     }
