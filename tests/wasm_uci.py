@@ -58,7 +58,7 @@ def check_same_searches(wasm, native):
 def check_bad_input(wasm, native):
     """Malformed positions are refused with the native engine's words, the board kept."""
     lines = ["position startpos moves e2e4"] + [f"position fen {fen}" for fen in BAD_FENS] + ["print"]
-    lines += ["position startpos moves e2e4 e7e5 e1e3", "print", "setoption name Hash value abc", "go depth 0"]
+    lines += ["position startpos moves e2e4 e7e5 e1e3", "print", "setoption name Hash value abc", "perft 2"]
     got, expected = answers(wasm, lines), answers(native, lines)
     if got != expected:
         fail(f"bad input: wasm {got[:4]} native {expected[:4]}")

@@ -3,7 +3,8 @@
 // against the engine and waits for its reply on the board, then waits for
 // an analysis line; any console error or page exception fails the run.
 // Once with the cross-origin-isolation headers sent by the server, once
-// without them, where the page's service worker adds them.
+// without them, where the page's service worker adds them; and without
+// either, where the page must say why the engine cannot start.
 //   node tests/web_page.mjs build-wasm/web [--screenshots DIR]
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
@@ -18,19 +19,22 @@ const WAIT = 90000;  // ms: far beyond any answer these steps wait for
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm' };
 
-function serve(isolationHeaders) {
+// isolation: 'headers' sends them, 'service-worker' leaves them to the
+// page's service worker, 'none' withholds the service worker too.
+function serve(isolation) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
     const file = join(root, path.endsWith('/') ? path + 'index.html' : path);
     let body;
     try {
+      if (isolation === 'none' && path.endsWith('coi-serviceworker.js')) throw new Error('withheld');
       body = readFileSync(file);
     } catch {
       response.writeHead(404).end();
       return;
     }
     const headers = { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
-    if (isolationHeaders) {
+    if (isolation === 'headers') {
       headers['Cross-Origin-Opener-Policy'] = 'same-origin';
       headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
     }
@@ -87,9 +91,14 @@ class Browser {
     return new Promise((done, reject) => this.calls.set(id, { resolve: done, reject }));
   }
 
-  close() {
-    this.process.kill();
-    rmSync(this.profile, { recursive: true, force: true });
+  // The profile goes once the browser has ended and stopped writing to it.
+  async close() {
+    const ended = new Promise((done) => this.process.once('exit', done));
+    this.send('Browser.close').catch(() => {});
+    const timer = setTimeout(() => this.process.kill('SIGKILL'), 10000);
+    await ended;
+    clearTimeout(timer);
+    rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 
@@ -180,16 +189,38 @@ async function runPage(browser, url, label) {
   return { reply: reply.trim(), line };
 }
 
+// Without isolation the page must say why the engine cannot start.
+async function refusal(browser, url) {
+  const { targetId } = await browser.send('Target.createTarget', { url });
+  const { sessionId } = await browser.send('Target.attachToTarget', { targetId, flatten: true });
+  const deadline = Date.now() + WAIT;
+  for (;;) {
+    const { result } = await browser.send('Runtime.evaluate', { returnByValue: true,
+      expression: "(() => { const box = document.getElementById('not-isolated'); return box && !box.hidden && box.textContent; })()" }, sessionId);
+    if (result.value) {
+      await browser.send('Target.closeTarget', { targetId });
+      if (!/cannot start: this page is not cross-origin isolated/.test(result.value)) throw new Error(`none: the page says ${result.value}`);
+      return result.value;
+    }
+    if (Date.now() > deadline) throw new Error('none: no message saying why the engine cannot start');
+    await sleep(200);
+  }
+}
+
 async function main() {
   const browser = new Browser();
   const failures = [];
   try {
     await browser.send('Target.getTargets');
-    for (const [label, headers] of [['headers', true], ['service-worker', false]]) {
-      const server = await serve(headers);
+    for (const label of ['headers', 'service-worker', 'none']) {
+      const server = await serve(label);
       try {
-        const { reply, line } = await runPage(browser, `http://127.0.0.1:${server.address().port}/`, label);
-        console.log(`${label}: game ${reply}; analysis ${line}`);
+        const url = `http://127.0.0.1:${server.address().port}/`;
+        if (label === 'none') console.log(`${label}: ${await refusal(browser, url)}`);
+        else {
+          const { reply, line } = await runPage(browser, url, label);
+          console.log(`${label}: game ${reply}; analysis ${line}`);
+        }
       } catch (error) {
         failures.push(error.message);
         console.log(`FAIL: ${error.message}`);
@@ -198,7 +229,7 @@ async function main() {
       }
     }
   } finally {
-    browser.close();
+    await browser.close();
   }
   console.log(`${failures.length} failures`);
   process.exit(failures.length ? 1 : 0);

@@ -322,7 +322,8 @@ async function main() {
   const reason = await ensureIsolation();
   if (reason) {
     $('not-isolated').hidden = false;
-    $('not-isolated').textContent = `The engine cannot start: ${reason}.`;
+    $('not-isolated').textContent = 'The engine cannot start: this page is not cross-origin isolated, so the browser '
+      + `withholds the shared memory the engine's threads need. ${reason}`;
     $('engine-status').textContent = 'engine unavailable';
     return;
   }

@@ -9,20 +9,20 @@ export async function ensureIsolation() {
     return null;
   }
   if (!window.isSecureContext) {
-    return 'the page is not served over HTTPS (or from localhost), so the browser refuses the shared memory the engine needs';
+    return 'It must be served over HTTPS (or from localhost).';
   }
   if (!('serviceWorker' in navigator)) {
-    return 'the host does not send the Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy headers, and this browser has no service workers to add them';
+    return 'The host does not send the Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy headers, and this browser has no service workers to add them.';
   }
   if (sessionStorage.getItem(RELOADED)) {
     sessionStorage.removeItem(RELOADED);
-    return 'the page is still not cross-origin isolated after its service worker started (a private window or a browser setting may block service workers): serve it with the headers Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp';
+    return 'Its service worker started, but did not make it so (a private window or a browser setting may block service workers): serve the page with the headers Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.';
   }
   try {
     await navigator.serviceWorker.register('coi-serviceworker.js');
     await navigator.serviceWorker.ready;
   } catch (error) {
-    return `the service worker that adds the isolation headers could not start (${error.message})`;
+    return `The service worker that would add the isolation headers could not start (${error.message}).`;
   }
   sessionStorage.setItem(RELOADED, '1');
   window.location.reload();
