@@ -84,7 +84,7 @@ function onUserMove(from, to) {
     showPosition();
     return;
   }
-  if (state.play && !state.play.over) finishTurn('user');
+  if (state.play && !state.play.over) finishTurn();
   positionChanged();
 }
 
@@ -283,6 +283,7 @@ function loadGame(make, what) {
     return;
   }
   $('message').textContent = '';
+  if (state.mode === 'play') setMode('analysis');  // a loaded position is studied, not played from
   state.game = game;
   const setup = (game.getHeaders ? game.getHeaders() : game.header()).FEN;
   state.startFen = setup || new Chess().fen();
