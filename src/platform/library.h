@@ -1,6 +1,6 @@
 #pragma once
-// C++20 library pieces that older C++ libraries lack (the libc++ of
-// Emscripten 3.1 has neither): there they are built on compiler builtins.
+// C++20 library pieces that older C++ libraries lack or get wrong (the
+// libc++ of Emscripten 3.1): there they are built otherwise.
 #include <atomic>
 #include <bit>
 #include <chrono>
