@@ -198,6 +198,11 @@ async function refusal(browser, url) {
     const { result } = await browser.send('Runtime.evaluate', { returnByValue: true,
       expression: "(() => { const box = document.getElementById('not-isolated'); return box && !box.hidden && box.textContent; })()" }, sessionId);
     if (result.value) {
+      if (shots) {
+        mkdirSync(shots, { recursive: true });
+        const { data } = await browser.send('Page.captureScreenshot', { format: 'png' }, sessionId);
+        writeFileSync(join(shots, 'not-isolated.png'), Buffer.from(data, 'base64'));
+      }
       await browser.send('Target.closeTarget', { targetId });
       if (!/cannot start: this page is not cross-origin isolated/.test(result.value)) throw new Error(`none: the page says ${result.value}`);
       return result.value;
