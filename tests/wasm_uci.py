@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The WebAssembly engine under node, driven through its UCI pipes beside the
 native engine: the same fixed-depth searches and answers to bad input, the
-dialogue during a search, two threads, and a Hash beyond what the wasm heap
-can hold.
+dialogue during a search, two threads, a Hash beyond what the wasm heap can
+hold, and the largest Threads with the largest Hash.
 
   tests/wasm_uci.py --engine build-wasm/tessaryn-node --native build/tessaryn
 
@@ -89,16 +89,30 @@ def check_two_threads(wasm):
     answers(wasm, ["setoption name Threads value 1"])
 
 
-def hash_maximum(engine):
+def spin_maximum(engine, name):
     engine.send("uci")
-    line, _ = engine.expect("option name Hash ", HANG)
+    line, _ = engine.expect(f"option name {name} type spin", HANG)
     engine.expect("uciok", HANG)
     return int(line.split(" max ")[1])
 
 
+def check_largest_settings(wasm):
+    """The largest Threads with the largest Hash still fit the heap and search."""
+    threads, megabytes = spin_maximum(wasm, "Threads"), spin_maximum(wasm, "Hash")
+    said = answers(wasm, [f"setoption name Hash value {megabytes}", f"setoption name Threads value {threads + 1000}"])
+    if f"info string set Threads to {threads}" not in said:
+        fail(f"Threads {threads + 1000} with Hash {megabytes}: {said}")
+    wasm.send(f"position fen {MIDDLEGAME}")
+    wasm.send("go depth 10")
+    line, _ = wasm.expect("bestmove", HANG)
+    if not re.match(r"bestmove [a-h][1-8][a-h][1-8]", line):
+        fail(f"Threads {threads}, Hash {megabytes}: {line}")
+    answers(wasm, ["setoption name Threads value 1", "setoption name Hash value 16"])
+
+
 def check_oversized_hash(wasm):
     """The advertised maximum fits the 2 GB heap; more is clamped, not wrapped."""
-    maximum = hash_maximum(wasm)
+    maximum = spin_maximum(wasm, "Hash")
     if not 1024 <= maximum < 2048:
         fail(f"Hash advertised up to {maximum} MB in a heap of 2 GB")
     for request in (maximum, 4096, 2**31 - 1, 2**40):
@@ -123,7 +137,7 @@ def main():
     try:
         for check in (lambda: check_same_searches(wasm, native), lambda: check_bad_input(wasm, native),
                       lambda: check_dialogue_during_search(wasm), lambda: check_two_threads(wasm),
-                      lambda: check_oversized_hash(wasm)):
+                      lambda: check_oversized_hash(wasm), lambda: check_largest_settings(wasm)):
             check()
     except RuntimeError as error:
         fail(str(error))
