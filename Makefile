@@ -6,13 +6,18 @@ BUILD := build
 SANBUILD := build-sanitize
 WINBUILD := build-windows
 ARMBUILD := build-arm64
+WASMBUILD := build-wasm
 WINCXX := x86_64-w64-mingw32-g++-posix
 ARMCXX := aarch64-linux-gnu-g++
 CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release
 CROSS_WINDOWS := $(shell command -v $(WINCXX) >/dev/null && command -v wine >/dev/null && echo yes)
 CROSS_ARM64 := $(shell command -v $(ARMCXX) >/dev/null && command -v qemu-aarch64 >/dev/null && echo yes)
+WASM_TOOLS := $(shell command -v emcc >/dev/null && command -v node >/dev/null && command -v npm >/dev/null && \
+                command -v chromium >/dev/null && echo yes)
+# Debian's emscripten finds its JavaScript modules there.
+EMSDK_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
-.PHONY: all run tools test test-release test-sanitize test-windows test-arm64 windows arm64 install clean
+.PHONY: all run tools test test-release test-sanitize test-windows test-arm64 test-wasm windows arm64 wasm web install clean
 
 all:
 	$(CONFIGURE) -B $(BUILD) >/dev/null
@@ -27,7 +32,8 @@ run: all
 tools: all
 	cmake --build $(BUILD) -j $(JOBS) --target tools
 
-test: test-release test-sanitize $(if $(CROSS_WINDOWS),test-windows) $(if $(CROSS_ARM64),test-arm64)
+test: test-release test-sanitize $(if $(CROSS_WINDOWS),test-windows) $(if $(CROSS_ARM64),test-arm64) \
+      $(if $(WASM_TOOLS),test-wasm)
 
 # Runs the tests of a build folder, then names each skipped test and its reason.
 CTEST = cd $(1) && status=0 && { ctest --output-on-failure -j $(JOBS) --output-junit ctest-results.xml || status=1; } && \
@@ -52,6 +58,22 @@ arm64:
 	    -DCMAKE_CXX_COMPILER=$(ARMCXX) >/dev/null
 	cmake --build $(ARMBUILD) -j $(JOBS) --target engines
 
+# The engine as WebAssembly (SIMD, threads) and its JavaScript package in build-wasm/.
+wasm:
+	$(EMSDK_ENV) emcmake cmake -S . -B $(WASMBUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(EMSDK_ENV) cmake --build $(WASMBUILD) -j $(JOBS) --target tessaryn
+
+# The page in build-wasm/web/, a static folder to serve.
+web: wasm
+	cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
+	node web/build.mjs $(WASMBUILD)
+
+# Under node beside the native build, then the page in headless Chromium.
+test-wasm: web all
+	python3 tests/bench_signature.py $(WASMBUILD)/tessaryn-node tests/data/bench_signature
+	python3 tests/wasm_uci.py --engine $(WASMBUILD)/tessaryn-node --native $(BUILD)/tessaryn
+	node tests/web_page.mjs $(WASMBUILD)/web
+
 # The cross builds run under an emulator against the native build's answers.
 # Under wine also a soak of the game dialogue in several processes at once,
 # and games against the native build.
@@ -71,4 +93,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX) --component engines
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) $(ARMBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) $(ARMBUILD) $(WASMBUILD)

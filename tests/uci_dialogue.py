@@ -153,21 +153,37 @@ def check_perft_dialogue(engine):
         fail(f"stopped perft printed {before}")
 
 
-def check_perft_ended(command):
-    """quit and the end of input end a deep perft at once, without a count."""
-    for how in ("quit", "end of input"):
-        proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        proc.stdin.write("perft 12\n" + ("quit\n" if how == "quit" else ""))
-        proc.stdin.flush()
-        time.sleep(0.3)
-        try:
-            out, _ = proc.communicate(timeout=HANG)  # closes the input
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            fail(f"perft 12 then {how}: the engine did not end")
-            continue
-        if proc.returncode != 0 or out.strip():
-            fail(f"perft 12 then {how}: status {proc.returncode}, output {out[-200:]!r}")
+def run_to_end(command, text):
+    """Sends text and closes the input at once; returns (status, output words), None on a hang."""
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        out, _ = proc.communicate(text, timeout=HANG)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        return None
+    return proc.returncode, out.split()
+
+
+# (input, what the output must be): quit ends a perft at once without a
+# count; at the end of input a perft runs to its count, the commands held
+# behind it run too, and a search stops and still prints its bestmove.
+END_CASES = [
+    ("perft 12\nquit\n", lambda out: out == []),
+    ("perft 5\n", lambda out: out == ["4865609"]),
+    ("perft 5\nposition fen 8/8/8/8/8/8/8/K6k w - - 0 1\nperft 3\n", lambda out: out == ["4865609", "54"]),
+    ("go infinite\n", lambda out: "bestmove" in out[:-1] and legal(chess.STARTING_FEN, out[out.index("bestmove") + 1])),
+    ("go depth 40\ngo depth 40\n", lambda out: out.count("bestmove") == 2),
+]
+
+
+def check_end_of_input(command):
+    for text, expected in END_CASES:
+        ended = run_to_end(command, text)
+        if ended is None:
+            fail(f"{text!r}: the engine did not end")
+        elif ended[0] != 0 or not expected(ended[1]):
+            fail(f"{text!r}: status {ended[0]}, output {' '.join(ended[1])[-200:]!r}")
 
 
 MATES = [
@@ -260,7 +276,7 @@ def main():
                               check_bound_lines])
     with_engine(command, [("Threads", 2)], [check_long_searches])
     with_engine(command, [], [check_perft_dialogue])
-    check_perft_ended(command)
+    check_end_of_input(command)
     check_quit_during_search(command)
     print(f"{len(FAILURES)} failures")
     return 1 if FAILURES else 0

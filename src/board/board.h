@@ -7,11 +7,13 @@ constexpr int HISTORY_SIZE = 512;
 // The pieces the latest move or pass put, removed or moved, in order, for an
 // evaluation kept incrementally; NO_SQUARE stands for "none" as origin (a put)
 // or destination (a removal). The piece may be EMPTY (a capture of nothing).
+// 16-bit fields: byte stores might alias any board field, which would make
+// every move reload and store the board again.
 struct PieceChanges {
     int count;
-    uint8_t piece[3];
-    int8_t from[3];
-    int8_t to[3];
+    int16_t piece[3];
+    int16_t from[3];
+    int16_t to[3];
 };
 
 struct Board {

@@ -24,7 +24,7 @@ static void applyNormalMove(Board* board, Move move, UndoInfo* undo) {
 
     board->halfMoveCounter = (captured == EMPTY && pieceType(piece) != PAWN) ? board->halfMoveCounter + 1 : 0;
 
-    removePiece<true>(board, captured, to);
+    if (captured != EMPTY) removePiece<true>(board, captured, to);
     movePiece<true>(board, piece, from, to);
     undo->capturePiece = captured;
 
@@ -127,7 +127,7 @@ void revertMove(Board* board, Move move, const UndoInfo* undo) {
     switch (moveType(move)) {
     case NORMAL_MOVE:
         movePiece<false>(board, board->squares[to], to, from);
-        putPiece<false>(board, captured, to);
+        if (captured != EMPTY) putPiece<false>(board, captured, to);
         break;
     case CASTLE_MOVE: {
         const int king = makePiece(KING, mover), rook = makePiece(ROOK, mover);

@@ -15,9 +15,9 @@ constexpr bool isPawnOrKing(int piece) { return pieceType(piece) == PAWN || piec
 
 inline void recordChange(Board* board, int piece, int from, int to) {
     PieceChanges* changes = &board->changes;
-    changes->piece[changes->count] = uint8_t(piece);
-    changes->from[changes->count] = int8_t(from);
-    changes->to[changes->count] = int8_t(to);
+    changes->piece[changes->count] = int16_t(piece);
+    changes->from[changes->count] = int16_t(from);
+    changes->to[changes->count] = int16_t(to);
     changes->count++;
 }
 

@@ -1,9 +1,8 @@
 #include "eval/endgamenet.h"
 
-#include <bit>
-
 #include "bitboards/bits.h"
 #include "eval/weighttext.h"
+#include "platform/library.h"
 
 EndgameNetwork EGNetworks;
 NNCacheEntry NNCaches[NN_CACHE_SIZE];
@@ -59,7 +58,7 @@ static bool probeNNCache(const NNCacheEntry* entry, uint64_t key, float neurons[
     uint32_t bits[EG_HIDDEN];
     for (int j = 0; j < EG_HIDDEN; j++) bits[j] = entry->accumulator[j].load(std::memory_order_relaxed);
     if ((entry->key.load(std::memory_order_relaxed) ^ accumulatorChecksum(bits)) != key) return false;
-    for (int j = 0; j < EG_HIDDEN; j++) neurons[j] = std::bit_cast<float>(bits[j]);
+    for (int j = 0; j < EG_HIDDEN; j++) neurons[j] = bit_cast<float>(bits[j]);
     return true;
 }
 
@@ -67,7 +66,7 @@ static bool probeNNCache(const NNCacheEntry* entry, uint64_t key, float neurons[
 static void storeNNCache(NNCacheEntry* entry, uint64_t key, const float neurons[EG_HIDDEN]) {
     uint32_t bits[EG_HIDDEN];
     for (int j = 0; j < EG_HIDDEN; j++) {
-        bits[j] = std::bit_cast<uint32_t>(neurons[j]);
+        bits[j] = bit_cast<uint32_t>(neurons[j]);
         entry->accumulator[j].store(bits[j], std::memory_order_relaxed);
     }
     entry->key.store(key ^ accumulatorChecksum(bits), std::memory_order_relaxed);

@@ -5,7 +5,13 @@
 // search costs no thread creation however large the pool.
 #include "search/thread.h"
 
+#if defined(__EMSCRIPTEN__)
+// The largest Threads value. In WebAssembly each thread is a worker whose
+// stack comes from the 2 GB heap, which runs out a few hundred threads on.
+constexpr int MAX_THREADS = 64;
+#else
 constexpr int MAX_THREADS = 2048;  // the largest Threads value
+#endif
 
 // Returns the first of n records, or nullptr when the memory or the threads cannot be had.
 SearchThread* createThreadPool(int n);

@@ -4,7 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__linux__)
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/heap.h>
+
+// The most the WebAssembly heap can grow to.
+uint64_t usableMemoryBytes() { return emscripten_get_heap_max(); }
+
+#elif defined(__linux__)
 #include <sys/resource.h>
 #include <unistd.h>
 

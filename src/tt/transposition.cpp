@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "platform/library.h"
 #include "tt/memory.h"
 
 TTable Table;
@@ -24,16 +25,6 @@ static void* TableAllocation;
 constexpr int MIN_BUCKET_BITS = 16;  // 2 MB
 constexpr size_t CACHE_LINE = 64;
 constexpr uint8_t BOUND_BITS = 3;
-
-template <class T>
-static T loadRelaxed(T& field) {
-    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
-}
-
-template <class T>
-static void storeRelaxed(T& field, T value) {
-    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
-}
 
 // Large tables on transparent huge pages: fewer TLB misses on every probe.
 // A large calloc block is fresh, untouched memory, so the advice reaches it
@@ -100,6 +91,14 @@ int hashLimitMB() {
     const uint64_t usable = usableMemoryBytes();
     if (usable == 0) return MAX_HASH_MB;
     return int(std::clamp<uint64_t>(usable / 4 * 3 >> 20, MIN_HASH_MB, MAX_HASH_MB));
+}
+
+int hashOptionMaxMB() {
+#if defined(__EMSCRIPTEN__)
+    return hashLimitMB();
+#else
+    return MAX_HASH_MB;
+#endif
 }
 
 void clearTT() {

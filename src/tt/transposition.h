@@ -48,6 +48,9 @@ int hashSizeMBTT();
 // The largest Hash the machine can hold: three quarters of the memory this
 // process can have, leaving room for the rest of the engine and the system.
 int hashLimitMB();
+// The Hash option's advertised maximum: MAX_HASH_MB, limited when set, where
+// memory can be added; where its end is fixed (the WebAssembly heap), what fits.
+int hashOptionMaxMB();
 void clearTT();
 void updateTT();
 int hashfullTT();

@@ -6,6 +6,14 @@
 // read like any other line holding an unreadable byte.
 constexpr char NUL_STAND_IN = '\x1a';
 
+#if defined(__EMSCRIPTEN__)
+#include "platform/jsinput.h"
+
+static int readByte() { return nextJsInputByte(); }
+#else
+static int readByte() { return std::getchar(); }
+#endif
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -19,7 +27,7 @@ InputStatus getInput(char* line) {
     static bool lastEndedWithCR = false;  // the LF of a CR LF pair ends nothing
     int length = 0, c;
     bool tooLong = false;
-    while ((c = std::getchar()) != EOF) {
+    while ((c = readByte()) != EOF) {
         const bool skippedLF = c == '\n' && lastEndedWithCR && length == 0 && !tooLong;
         lastEndedWithCR = c == '\r';
         if (skippedLF) continue;

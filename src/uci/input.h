@@ -1,5 +1,5 @@
 #pragma once
-// Line input from standard input.
+// Line input from standard input (from JavaScript in the WebAssembly build).
 
 constexpr int INPUT_BUFFER_SIZE = 8192;
 

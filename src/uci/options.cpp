@@ -66,7 +66,7 @@ void setEvalFile(UciState*, const char* path) {
 }  // namespace
 
 const UciOption UciOptions[] = {
-    {.name = "Hash", .type = OptionType::Spin, .defaultValue = 16, .min = MIN_HASH_MB, .max = MAX_HASH_MB,
+    {.name = "Hash", .type = OptionType::Spin, .defaultValue = 16, .min = MIN_HASH_MB, .max = hashOptionMaxMB(),
      .apply = setHash, .unit = "MB"},
     {.name = "Clear Hash", .type = OptionType::Button, .applyText = clearHash},
     {.name = "Threads", .type = OptionType::Spin, .defaultValue = 1, .min = 1, .max = MAX_THREADS,

@@ -253,12 +253,32 @@ static bool takeLine(const char* line, UciState* state) {
 // Should the job not end in this time, the program ends without it.
 constexpr auto JOB_END_WAIT = std::chrono::seconds(2);
 
+static bool stopJob() {
+    stopSearch();
+    if (!READYLOCK.try_acquire_for(JOB_END_WAIT)) return false;
+    READYLOCK.release();
+    return true;
+}
+
+// At the end of input, as at a shell: a perft runs to its count and the
+// commands held behind it still run; a search stops and prints its bestmove.
+static void finishInput(UciState* state) {
+    for (;;) {
+        runHeldCommands(state);
+        if (!jobRunning()) {
+            if (heldCount == 0) return;
+        } else if (runningJob == Job::Perft) {
+            READYLOCK.acquire();
+            READYLOCK.release();
+        } else if (!stopJob()) {
+            return;
+        }
+    }
+}
+
 static void endDialogue() {
     endInputReader();
-    stopSearch();
-    if (!READYLOCK.try_acquire_for(JOB_END_WAIT)) return;
-    READYLOCK.release();
-    if (jobThread.joinable()) jobThread.join();
+    if (stopJob() && jobThread.joinable()) jobThread.join();
 }
 
 void uciLoop(UciState* state) {
@@ -269,7 +289,10 @@ void uciLoop(UciState* state) {
         // With commands held, the end of the job is worth waking up for too.
         InputStatus status = nextInput(line, heldCount > 0 ? jobEnded : nullptr);
         if (status == InputStatus::None) continue;
-        if (status == InputStatus::End) break;
+        if (status == InputStatus::End) {
+            finishInput(state);
+            break;
+        }
         if (status == InputStatus::TooLong) {
             std::printf("info string ignoring a line longer than %d characters\n", INPUT_BUFFER_SIZE - 1);
             std::fflush(stdout);
