@@ -61,7 +61,9 @@ bool terminateSearchEarly(const SearchThread* thread) {
     const TimeManager* tm = thread->tm;
     const SearchLimits* limits = thread->limits;
     if (IS_PONDERING.load(std::memory_order_relaxed)) return false;
-    if (limits->nodeLimit && nodesSearchedThreadPool(thread->threads) >= limits->nodeLimit) return true;
+    const uint64_t nodes = nodesSearchedThreadPool(thread->threads);
+    if (limits->nodeLimit && nodes >= limits->nodeLimit) return true;
+    if (limits->softNodeLimit && nodes >= limits->softNodeLimit) return true;
     if (limits->byTimeControl && (terminateTimeManagment(tm) || elapsedTime(tm) > tm->maxUsage)) return true;
     if (limits->byMoveTime && elapsedTime(tm) > limits->moveTime) return true;
     if (limits->byDepth && limits->depthLimit <= tm->depth) return true;
