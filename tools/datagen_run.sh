@@ -38,7 +38,7 @@ status() {  # DIR
     cat "$1"/seed-*/manifest.txt 2>/dev/null | awk '
         $1 == "shard" { shards++; games += $4; positions += $6; seconds += $10 }
         END { printf "%d shards, %d games, %d positions, %.0f positions/s per process\n",
-                     shards, games, positions, seconds > 0 ? positions / seconds : 0 }'
+                     shards, games, positions, (seconds > 0 ? positions / seconds : 0) }'
 }
 
 command=${1:-}

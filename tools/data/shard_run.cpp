@@ -132,6 +132,7 @@ static bool continueShards(const ShardRunConfig& config,
                          double(entry.positions) / std::max(entry.seconds, 1e-3));
     }
     freeThreadPool(threads);
+    if (written) std::fprintf(stderr, "%s: %zu shards, the target\n", folder.c_str(), manifest.shards.size());
     return written;
 }
 
