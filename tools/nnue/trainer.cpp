@@ -32,20 +32,17 @@ int quantised(float w, int factor, float limit) { return int(std::lround(std::cl
 
 int perspectiveOf(const TrainPosition& p, int side) { return side == 0 ? p.sideToMove : 1 - p.sideToMove; }
 
-// Positions go through in chunks, and each chunk through the hidden layer a
-// block of BLOCK values at a time: a block of the feature weights and of
-// their gradient (768 rows of 64 floats each) stays in the core's cache while
-// the chunk's positions pass, instead of every position fetching whole rows.
-// A parameter's gradient still sums the positions in their order.
-constexpr int CHUNK = 1024, BLOCK = 64;
+// Positions go through in chunks: all forward, then all backward, the
+// chunk's accumulators staying in the core's cache in between. A parameter's
+// gradient sums the positions in their order.
+constexpr int CHUNK = 64;
 
 struct Chunk {
-    std::vector<float> acc;                   // by position and perspective (side to move's first)
-    std::vector<float> partial;               // the output's partial sums by position and perspective
-    std::vector<float> out;                   // by position
-    std::vector<float> dOut;                  // by position
-    std::vector<uint16_t> features;           // 32 by position and perspective, the viewed inputs
-    alignas(32) float delta[BLOCK];
+    std::vector<float> acc;          // by position and perspective (side to move's first)
+    std::vector<float> partial;      // the output's partial sums by position and perspective
+    std::vector<float> out, dOut;    // by position
+    std::vector<uint16_t> features;  // 32 by position and perspective: the viewed inputs
+    alignas(32) float delta[NNUE_MAX_HIDDEN];
     const float* rows[32];
     float* gradientRows[32];
 };
@@ -57,27 +54,22 @@ void forwardChunk(const Model& m, const TrainPosition* positions, size_t count, 
     c->acc.resize(size_t(CHUNK) * 2 * h);
     c->partial.assign(count * 2 * PARTIAL_SUMS, 0.0f);
     c->features.resize(size_t(CHUNK) * 64);
-    for (size_t n = 0; n < count; n++)
-        for (int side = 0; side < 2; side++)
-            for (int i = 0; i < positions[n].count; i++)
-                c->features[n * 64 + side * 32 + i] =
-                    uint16_t(viewedFeature(positions[n].features[i], perspectiveOf(positions[n], side)));
-    for (int b = 0; b < h; b += BLOCK) {
-        const int width = std::min(BLOCK, h - b);
-        for (size_t n = 0; n < count; n++)
-            for (int side = 0; side < 2; side++) {
-                const int k = positions[n].count;
-                for (int i = 0; i < k; i++) c->rows[i] = w + size_t(c->features[n * 64 + side * 32 + i]) * h + b;
-                float* acc = c->acc.data() + (n * 2 + side) * h + b;
-                ops.accumulate(acc, w + m.featureBias() + b, c->rows, k, width);
-                ops.output(acc, w + m.outputWeights() + side * h + b, width, m.squared,
-                           c->partial.data() + (n * 2 + side) * PARTIAL_SUMS);
-            }
-    }
     c->out.resize(count);
     for (size_t n = 0; n < count; n++) {
+        const TrainPosition& p = positions[n];
         c->out[n] = w[m.outputBias()];
-        for (int side = 0; side < 2; side++) c->out[n] += sumPartials(c->partial.data() + (n * 2 + side) * PARTIAL_SUMS);
+        for (int side = 0; side < 2; side++) {
+            uint16_t* features = c->features.data() + n * 64 + side * 32;
+            for (int i = 0; i < p.count; i++) {
+                features[i] = uint16_t(viewedFeature(p.features[i], perspectiveOf(p, side)));
+                c->rows[i] = w + size_t(features[i]) * h;
+            }
+            float* acc = c->acc.data() + (n * 2 + side) * h;
+            float* partial = c->partial.data() + (n * 2 + side) * PARTIAL_SUMS;
+            ops.accumulate(acc, w + m.featureBias(), c->rows, p.count, h);
+            ops.output(acc, w + m.outputWeights() + side * h, h, m.squared, partial);
+            c->out[n] += sumPartials(partial);
+        }
     }
 }
 
@@ -85,19 +77,16 @@ void backwardChunk(const Model& m, const TrainPosition* positions, size_t count,
                    float* gradient) {
     const int h = m.hidden;
     const float* w = m.weights.data();
-    for (size_t n = 0; n < count; n++) gradient[m.outputBias()] += c->dOut[n];
-    for (int b = 0; b < h; b += BLOCK) {
-        const int width = std::min(BLOCK, h - b);
-        for (size_t n = 0; n < count; n++)
-            for (int side = 0; side < 2; side++) {
-                ops.outputGradient(c->acc.data() + (n * 2 + side) * h + b, w + m.outputWeights() + side * h + b,
-                                   c->dOut[n], width, m.squared, gradient + m.outputWeights() + side * h + b,
-                                   gradient + m.featureBias() + b, c->delta);
-                const int k = positions[n].count;
-                for (int i = 0; i < k; i++)
-                    c->gradientRows[i] = gradient + size_t(c->features[n * 64 + side * 32 + i]) * h + b;
-                ops.scatter(c->gradientRows, k, c->delta, width);
-            }
+    for (size_t n = 0; n < count; n++) {
+        gradient[m.outputBias()] += c->dOut[n];
+        for (int side = 0; side < 2; side++) {
+            ops.outputGradient(c->acc.data() + (n * 2 + side) * h, w + m.outputWeights() + side * h, c->dOut[n], h,
+                               m.squared, gradient + m.outputWeights() + side * h, gradient + m.featureBias(),
+                               c->delta);
+            const uint16_t* features = c->features.data() + n * 64 + side * 32;
+            for (int i = 0; i < positions[n].count; i++) c->gradientRows[i] = gradient + size_t(features[i]) * h;
+            ops.scatter(c->gradientRows, positions[n].count, c->delta, h);
+        }
     }
 }
 
