@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
         }
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);  // a log reader (tee) gone on Ctrl-C must not kill the run before it saves
+#endif
     std::string error;
     const TrainOutcome outcome = runTraining(o, stdout, &error);
     if (outcome == TRAIN_FAILED) std::fprintf(stderr, "train-nnue: %s\n", error.c_str());

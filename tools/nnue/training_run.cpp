@@ -212,6 +212,12 @@ bool startState(const TrainOptions& o, const std::string& settings, TrainState* 
     return true;
 }
 
+void sayStopped(const TrainOptions& o, std::FILE* log, const char* unit, uint64_t count) {
+    if (o.state.empty()) say(log, "stopped after %s %llu; nothing saved (no --state)\n", unit, (unsigned long long)count);
+    else say(log, "stopped after %s %llu; the same command continues from %s\n", unit, (unsigned long long)count,
+             o.state.c_str());
+}
+
 bool save(const TrainOptions& o, const TrainState& state, std::string* error) {
     return o.state.empty() || saveState(o.state, state, error);
 }
@@ -250,7 +256,8 @@ TrainOutcome runTraining(const TrainOptions& o, std::FILE* log, std::string* err
              "seed %llu (%.1f s)\n",
         NNUE_INPUTS, o.hidden, o.squared ? "screlu" : "crelu", o.lambda, o.batch, (unsigned long long)stepsPerEpoch,
         pool.size(), ops.name, (unsigned long long)o.seed, seconds(start));
-    if (progress.step == 0) say(log, "epoch 0: validation loss %.6f\n", heldOutLoss(&t, plan.held));
+    if (plan.held.empty()) say(log, "warning: no held-out positions (one shard, or --holdout-share 0)\n");
+    else if (progress.step == 0) say(log, "epoch 0: validation loss %.6f\n", heldOutLoss(&t, plan.held));
 
     std::vector<TrainingRecord> batch;
     uint64_t stepsThisRun = 0;
@@ -270,23 +277,22 @@ TrainOutcome runTraining(const TrainOptions& o, std::FILE* log, std::string* err
                 !save(o, t.state, error))
                 return TRAIN_FAILED;
             if (stop && progress.stepInEpoch < stepsPerEpoch) {
-                say(log, "stopped after step %llu; the same command continues from %s\n",
-                    (unsigned long long)progress.step, o.state.c_str());
+                sayStopped(o, log, "step", progress.step);
                 return TRAIN_STOPPED;
             }
         }
         const double elapsed = seconds(epochStart);
-        const double held = heldOutLoss(&t, plan.held);
         const double rate = learningRate(o.schedule, progress.step - 1, totalSteps, stepsPerEpoch);
-        say(log, "epoch %llu: rate %.6f training loss %.6f validation loss %.6f (%.1f s; %.0f samples/s, %.0f a thread)\n",
+        char held[64] = "";
+        if (!plan.held.empty()) std::snprintf(held, sizeof held, " validation loss %.6f", heldOutLoss(&t, plan.held));
+        say(log, "epoch %llu: rate %.6f training loss %.6f%s (%.1f s; %.0f samples/s, %.0f a thread)\n",
             (unsigned long long)progress.epoch + 1, rate, progress.epochLoss / double(stepsPerEpoch), held,
             seconds(start), double(samples) / elapsed, double(samples) / elapsed / pool.size());
         progress.epoch++, progress.stepInEpoch = 0, progress.epochLoss = 0.0;
         if (!writeNetwork(o, t.state.model, error) || !save(o, t.state, error)) return TRAIN_FAILED;
         const bool stop = TrainStopRequested || (o.stopAfter && progress.step >= o.stopAfter);
         if (stop && progress.epoch < uint64_t(o.epochs)) {
-            say(log, "stopped after epoch %llu; the same command continues from %s\n",
-                (unsigned long long)progress.epoch, o.state.c_str());
+            sayStopped(o, log, "epoch", progress.epoch);
             return TRAIN_STOPPED;
         }
     }
