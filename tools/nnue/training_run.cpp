@@ -152,6 +152,31 @@ double heldOutLoss(Trainer* t, const std::vector<TrainPosition>& held) {
     return total / double(held.size());
 }
 
+// Adam's update of the parameters [begin, end): their gradient summed over
+// the threads' buffers in thread order, the buffers zeroed for the next step.
+// A block at a time, buffer by buffer, so the loops run on whole vectors.
+constexpr size_t UPDATE_BLOCK = 1024;
+
+void updateBlock(Trainer* t, size_t begin, size_t end, double rate, double c1, double c2) {
+    const size_t size = end - begin;
+    float g[UPDATE_BLOCK];
+    for (size_t u = 0; u < t->gradients.size(); u++) {
+        float* buffer = t->gradients[u].data() + begin;
+        if (u == 0) std::copy(buffer, buffer + size, g);
+        else
+            for (size_t k = 0; k < size; k++) g[k] += buffer[k];
+        std::fill(buffer, buffer + size, 0.0f);
+    }
+    double* m = t->state.first.data() + begin;
+    double* v = t->state.second.data() + begin;
+    float* w = t->state.model.weights.data() + begin;
+    for (size_t k = 0; k < size; k++) {
+        m[k] = BETA1 * m[k] + (1.0 - BETA1) * g[k];
+        v[k] = BETA2 * v[k] + (1.0 - BETA2) * double(g[k]) * g[k];
+        w[k] -= float(rate * (m[k] / c1) / (std::sqrt(v[k] / c2) + EPSILON));
+    }
+}
+
 // One step on a batch; returns its mean loss.
 double trainStep(Trainer* t, const std::vector<TrainingRecord>& batch, double rate) {
     const int threads = t->pool.size();
@@ -170,15 +195,8 @@ double trainStep(Trainer* t, const std::vector<TrainingRecord>& batch, double ra
     const size_t n = model.weights.size();
     t->pool.run([&](int i) {
         const size_t begin = rangeStart(n, i, threads), end = rangeEnd(n, i, threads);
-        for (size_t p = begin; p < end; p++) {
-            float g = 0.0f;
-            for (std::vector<float>& buffer : t->gradients) g += buffer[p], buffer[p] = 0.0f;
-            double& m = t->state.first[p];
-            double& v = t->state.second[p];
-            m = BETA1 * m + (1.0 - BETA1) * g;
-            v = BETA2 * v + (1.0 - BETA2) * double(g) * g;
-            model.weights[p] -= float(rate * (m / c1) / (std::sqrt(v / c2) + EPSILON));
-        }
+        for (size_t first = begin; first < end; first += UPDATE_BLOCK)
+            updateBlock(t, first, std::min(end, first + UPDATE_BLOCK), rate, c1, c2);
         clampParameters(&model, begin, end);
     });
     double total = 0.0;
