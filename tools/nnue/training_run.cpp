@@ -97,7 +97,8 @@ bool planData(const TrainOptions& o, WorkerPool* pool, DataPlan* plan, std::FILE
     return true;
 }
 
-// The options and data that shape the network, as text; the thread count last.
+// The options and data that shape the network, as text; the thread count
+// last. (The plain and AVX2 loops give the same network, so either may resume.)
 std::string settingsOf(const TrainOptions& o, const DataPlan& plan) {
     uint64_t names = fnv1a64(nullptr, 0);
     for (size_t i = 0; i < plan.stream.shards.size(); i++) {
@@ -112,12 +113,12 @@ std::string settingsOf(const TrainOptions& o, const DataPlan& plan) {
                   "hidden %d activation %s epochs %d batch %zu lambda %.17g seed %llu buffer %llu "
                   "schedule %s rate %.17g final-share %.17g drop-every %.17g drop-factor %.17g warmup %llu "
                   "skip-in-check %d skip-tactical %d max-score %d skip-plies %d "
-                  "shards %zu positions %llu names %016llx loops %s threads %d",
+                  "shards %zu positions %llu names %016llx threads %d",
                   o.hidden, o.squared ? "screlu" : "crelu", o.epochs, o.batch, o.lambda, (unsigned long long)o.seed,
                   (unsigned long long)o.buffer, s.kind == SCHEDULE_COSINE ? "cosine" : "step", s.rate, s.finalShare,
                   s.dropEvery, s.dropFactor, (unsigned long long)s.warmupSteps, f.skipInCheck, f.skipTactical,
                   f.maxScore, f.skipPlies, plan.stream.shards.size(), (unsigned long long)plan.positions,
-                  (unsigned long long)names, o.plainLoops ? "plain" : "best", o.threads);
+                  (unsigned long long)names, o.threads);
     return text;
 }
 
