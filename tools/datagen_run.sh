@@ -48,7 +48,7 @@ case "$command" in
 start)
     [ $# -eq 5 ] || usage
     [ ! -e "$DIR/run.env" ] || { echo "$DIR already holds a run: resume it" >&2; exit 1; }
-    git diff --quiet HEAD || { echo "the tree has uncommitted changes: commit them first" >&2; exit 1; }
+    [ -z "$(git status --porcelain)" ] || { echo "the tree has uncommitted changes: commit them first" >&2; exit 1; }
     COMMIT=$(git rev-parse --short=12 HEAD)
     BIN=$(realpath -m "${BIN_DIR:-$DIR/../bin}")/datagen-$COMMIT
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
