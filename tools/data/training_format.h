@@ -93,3 +93,7 @@ uint64_t shardChecksum(const std::vector<TrainingRecord>& records);
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 // A name ending in ".tmp": an unfinished write, never to be read.
 bool isTemporaryName(const std::string& name);
+
+// The shards (files ending in ".tstd") in a folder and its subfolders, sorted
+// by path; a path that is not a folder is returned as it is.
+std::vector<std::string> findShards(const std::string& path);
