@@ -25,10 +25,12 @@ ShardRunConfig tinyRun(uint64_t seed) {
     config.openingBudget = {100, 400};
     config.gamesPerShard = 2;
     config.frcShare = 0.5;
-    config.openings = readLines(std::string(TESSARYN_SHARED_DIR) + "/openings/noob_3moves.epd");
+    config.openings = {"r1bqkbnr/1ppp1ppp/p1n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 4",
+                       "r1bqkb1r/pppp1ppp/2n2n2/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 4",
+                       "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 4",
+                       "r1bqk1nr/ppppbppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 4"};
     config.frc = {"bqnb1rkr/pppppppp/8/8/8/8/PPPPPPPP/BQNB1RKR w HFhf - 0 1",
                   "rknrqbbn/pppppppp/8/8/8/8/PPPPPPPP/RKNRQBBN w DAda - 0 1"};
-    config.openings.resize(std::min<size_t>(config.openings.size(), 200));
     return config;
 }
 
@@ -52,8 +54,6 @@ bool run(const ShardRunConfig& config, const std::string& folder, uint64_t targe
 
 TEST(DatagenShards, ARestartedRunWritesTheSameBytes) {
     initEngineOnce();
-    if (readLines(std::string(TESSARYN_SHARED_DIR) + "/openings/noob_3moves.epd").empty())
-        GTEST_SKIP() << "no openings in the shared folder";
     TempDir whole, resumed, other;
     const ShardRunConfig config = tinyRun(11);
     std::string error;
@@ -83,8 +83,7 @@ TEST(DatagenShards, ARestartedRunWritesTheSameBytes) {
 
 TEST(DatagenShards, GamesCarryTheirResultAndAMoveForEveryPosition) {
     initEngineOnce();
-    ShardRunConfig config = tinyRun(21);
-    if (config.openings.empty()) GTEST_SKIP() << "no openings in the shared folder";
+    const ShardRunConfig config = tinyRun(21);
     SearchThread* threads = createThreadPool(1);
     uint64_t games = 0;
     testing::internal::CaptureStdout();
@@ -112,7 +111,6 @@ TEST(DatagenShards, GamesCarryTheirResultAndAMoveForEveryPosition) {
 TEST(DatagenShards, AFolderOfAnotherRunIsRefused) {
     initEngineOnce();
     const ShardRunConfig config = tinyRun(31);
-    if (config.openings.empty()) GTEST_SKIP() << "no openings in the shared folder";
     TempDir dir;
     std::string error;
     ASSERT_TRUE(run(config, dir.path, 1, &error)) << error;

@@ -147,6 +147,13 @@ TEST(TrainingData, UnfinishedWritesAreNeverRead) {
     std::string error;
     EXPECT_FALSE(readShard(dir.file("c.tstd.tmp"), &back, &error)) << "even a complete one under that name";
     EXPECT_FALSE(readShard(dir.file("missing.tstd"), &back, &error));
+
+    fs::create_directories(dir.file("sub"));
+    ASSERT_TRUE(writeFileAtomically(dir.file("sub/d.tstd"), bytes, &error)) << error;
+    ASSERT_TRUE(writeFileAtomically(dir.file("a.tstd"), bytes, &error)) << error;
+    std::ofstream(dir.file("manifest.txt")) << "not a shard";
+    EXPECT_EQ(findShards(dir.path), (std::vector<std::string>{dir.file("a.tstd"), dir.file("sub/d.tstd")}))
+        << "the shards alone, no temporary file";
 }
 
 TEST(TrainingData, TextLinesConvertOrAreRefused) {

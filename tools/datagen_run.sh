@@ -31,7 +31,17 @@ launch() {  # DIR SEED
     setsid nohup nice -n 19 "$BIN" --data-dir "$1" --seed "$2" --shards "$SHARDS" --nodes "$NODES" \
         --games-per-shard "$GAMES_PER_SHARD" --openings "$OPENINGS/noob_3moves.epd" \
         --frc "$OPENINGS/FRC_openings.epd" --commit "$COMMIT" >>"$1/seed-$2.log" 2>&1 </dev/null &
-    echo "seed $2: started (pid $!)"
+    pid=$!
+    # setsid gives the process a scheduling group of its own, where its nice
+    # value counts for nothing against other sessions: the group is niced
+    # too, once the new session exists.
+    tries=0
+    while [ "$(ps -o sid= -p "$pid" | tr -d ' ')" != "$pid" ] && [ "$tries" -lt 50 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ ! -w "/proc/$pid/autogroup" ] || echo 19 >"/proc/$pid/autogroup" 2>/dev/null || true
+    echo "seed $2: started (pid $pid, $(cat "/proc/$pid/autogroup" 2>/dev/null || echo "no autogroup"))"
 }
 
 status() {  # DIR
@@ -48,7 +58,7 @@ case "$command" in
 start)
     [ $# -eq 5 ] || usage
     [ ! -e "$DIR/run.env" ] || { echo "$DIR already holds a run: resume it" >&2; exit 1; }
-    git diff --quiet HEAD || { echo "the tree has uncommitted changes: commit them first" >&2; exit 1; }
+    [ -z "$(git status --porcelain)" ] || { echo "the tree has uncommitted changes: commit them first" >&2; exit 1; }
     COMMIT=$(git rev-parse --short=12 HEAD)
     BIN=$(realpath -m "${BIN_DIR:-$DIR/../bin}")/datagen-$COMMIT
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null

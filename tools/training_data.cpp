@@ -11,10 +11,8 @@
 // The converted positions have no best move (0). check prints each shard's
 // positions and the totals, and fails when any shard is unreadable; dump
 // prints "FEN | score | result | move" lines.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,22 +53,12 @@ int convert(int argc, char** argv) {
     return 0;
 }
 
-std::vector<std::string> shardsUnder(const std::string& path) {
-    std::vector<std::string> found;
-    std::error_code code;
-    if (!std::filesystem::is_directory(path, code)) return {path};
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path, code))
-        if (entry.path().extension() == ".tstd") found.push_back(entry.path().string());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 int check(int argc, char** argv) {
     uint64_t shards = 0, positions = 0, bad = 0;
     std::vector<TrainingRecord> records;
     std::string error;
     for (int i = 2; i < argc; i++)
-        for (const std::string& shard : shardsUnder(argv[i])) {
+        for (const std::string& shard : findShards(argv[i])) {
             shards++;
             if (!readShard(shard, &records, &error)) {
                 bad++;

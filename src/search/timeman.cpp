@@ -61,9 +61,8 @@ bool terminateSearchEarly(const SearchThread* thread) {
     const TimeManager* tm = thread->tm;
     const SearchLimits* limits = thread->limits;
     if (IS_PONDERING.load(std::memory_order_relaxed)) return false;
-    const uint64_t nodes = nodesSearchedThreadPool(thread->threads);
-    if (limits->nodeLimit && nodes >= limits->nodeLimit) return true;
-    if (limits->softNodeLimit && nodes >= limits->softNodeLimit) return true;
+    if (limits->nodeLimit && nodesSearchedThreadPool(thread->threads) >= limits->nodeLimit) return true;
+    if (limits->softNodeLimit && nodesSearchedThreadPool(thread->threads) >= limits->softNodeLimit) return true;
     if (limits->byTimeControl && (terminateTimeManagment(tm) || elapsedTime(tm) > tm->maxUsage)) return true;
     if (limits->byMoveTime && elapsedTime(tm) > limits->moveTime) return true;
     if (limits->byDepth && limits->depthLimit <= tm->depth) return true;

@@ -83,8 +83,7 @@ std::vector<TrainingRecord> generateShard(SearchThread* threads, const ShardRunC
         const double result = playGame(threads, start, config.budget, [&](const Board& board, int score, Move best) {
             records.push_back(recordFromBoard(&board, score, best, RESULT_DRAW));
         });
-        for (size_t i = first; i < records.size(); i++)
-            records[i].flags = uint8_t((records[i].flags & ~6) | resultCode(result) << 1);
+        for (size_t i = first; i < records.size(); i++) setRecordResult(&records[i], resultCode(result));
     }
     *games = uint64_t(config.gamesPerShard);
     return records;

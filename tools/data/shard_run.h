@@ -18,7 +18,7 @@ struct ShardRunConfig {
     double frcShare = 0.12;
     int openingLimit = 1000;                 // an opening scored beyond this is replaced
     NodeBudget openingBudget = {1000, 4000};  // the search that scores it
-    std::vector<std::string> openings, frc;  // FEN lines
+    std::vector<std::string> openings, frc;  // positions as FEN, each one boardFromFEN reads
 };
 
 // Plays shard index of the run; returns its records and sets games.

@@ -1,8 +1,10 @@
 #include "data/training_format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -209,4 +211,14 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 
 bool isTemporaryName(const std::string& name) {
     return name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+std::vector<std::string> findShards(const std::string& path) {
+    std::error_code code;
+    if (!std::filesystem::is_directory(path, code)) return {path};
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path, code))
+        if (entry.is_regular_file(code) && entry.path().extension() == ".tstd") found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
 }

@@ -53,6 +53,7 @@ inline int recordEpFile(const TrainingRecord& r) { return r.flags >> 4; }
 inline uint8_t recordFlags(int sideToMove, int result, bool chess960, int epFile) {
     return uint8_t(sideToMove | result << 1 | int(chess960) << 3 | epFile << 4);
 }
+inline void setRecordResult(TrainingRecord* r, int result) { r->flags = uint8_t((r->flags & ~6) | result << 1); }
 
 // The nibble of the n-th occupied square (in ascending square order).
 inline int recordNibble(const TrainingRecord& r, int n) { return (r.pieces[n / 2] >> (4 * (n % 2))) & 15; }
@@ -93,3 +94,7 @@ uint64_t shardChecksum(const std::vector<TrainingRecord>& records);
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 // A name ending in ".tmp": an unfinished write, never to be read.
 bool isTemporaryName(const std::string& name);
+
+// The shards (files ending in ".tstd") in a folder and its subfolders, sorted
+// by path; a path that is not a folder is returned as it is.
+std::vector<std::string> findShards(const std::string& path);
