@@ -168,7 +168,7 @@ TEST(NnueTrainingData, StreamGivesEveryPositionOnceAnEpochInASeededOrder) {
     auto streamOf = [&](uint64_t seed, uint64_t buffer) {
         auto stream = std::make_unique<DataStream>();
         std::string error;
-        EXPECT_TRUE(findShards({dir.path}, &stream->shards, &error)) << error;
+        EXPECT_TRUE(listShards({dir.path}, &stream->shards, &error)) << error;
         stream->seed = seed, stream->buffer = buffer;
         for (const std::string& s : stream->shards) {
             std::vector<TrainingRecord> records;
@@ -218,10 +218,10 @@ TEST(NnueTrainingData, HeldOutShardsDependOnTheirSeedAlone) {
     EXPECT_TRUE(heldOutShards(10, 0.0, 3).empty());
 }
 
-TEST(NnueTrainingData, FindShardsRefusesAPathThatIsNeither) {
+TEST(NnueTrainingData, ListShardsRefusesAPathThatIsNeither) {
     std::vector<std::string> shards;
     std::string error;
-    EXPECT_FALSE(findShards({"/nonexistent/tessaryn-shards"}, &shards, &error));
+    EXPECT_FALSE(listShards({"/nonexistent/tessaryn-shards"}, &shards, &error));
     EXPECT_NE(error.find("/nonexistent/tessaryn-shards"), std::string::npos);
 }
 

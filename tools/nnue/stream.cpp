@@ -35,18 +35,12 @@ void prefetch(DataStream* s) {
 
 }  // namespace
 
-bool findShards(const std::vector<std::string>& paths, std::vector<std::string>* shards, std::string* error) {
-    namespace fs = std::filesystem;
+bool listShards(const std::vector<std::string>& paths, std::vector<std::string>* shards, std::string* error) {
     shards->clear();
     for (const std::string& path : paths) {
         std::error_code code;
-        if (fs::is_regular_file(path, code) && !isTemporaryName(path)) {
-            shards->push_back(path);
-            continue;
-        }
-        if (!fs::is_directory(path, code)) return fail(error, path + ": neither a shard nor a folder of shards");
-        for (const auto& entry : fs::recursive_directory_iterator(path, code))
-            if (entry.is_regular_file() && entry.path().extension() == ".tstd") shards->push_back(entry.path().string());
+        if (!std::filesystem::exists(path, code)) return fail(error, path + ": neither a shard nor a folder of shards");
+        for (const std::string& shard : findShards(path)) shards->push_back(shard);
     }
     std::sort(shards->begin(), shards->end());
     shards->erase(std::unique(shards->begin(), shards->end()), shards->end());

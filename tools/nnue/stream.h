@@ -19,9 +19,9 @@
 #include "data/training_format.h"
 #include "nnue/positions.h"
 
-// Every shard the paths name: shard files, and folders searched for "*.tstd"
-// (unfinished ".tmp" writes never); sorted. False when a path is neither.
-bool findShards(const std::vector<std::string>& paths, std::vector<std::string>* shards, std::string* error);
+// Every shard the paths name (shard files, and folders searched as
+// findShards does), sorted, each once. False when a path does not exist.
+bool listShards(const std::vector<std::string>& paths, std::vector<std::string>* shards, std::string* error);
 
 // The records of the shard that the filters keep, appended to kept; counts
 // every verdict in verdicts[FILTER_VERDICTS] when that is non-null.

@@ -49,8 +49,8 @@ size_t rangeEnd(size_t size, int part, int parts) { return part + 1 == parts ? s
 // keep of every training shard (one thread a shard) and reads the held-out positions.
 bool planData(const TrainOptions& o, WorkerPool* pool, DataPlan* plan, std::FILE* log, std::string* error) {
     std::vector<std::string> all, held;
-    if (!findShards(o.data, &all, error)) return false;
-    if (!o.holdout.empty() && !findShards(o.holdout, &held, error)) return false;
+    if (!listShards(o.data, &all, error)) return false;
+    if (!o.holdout.empty() && !listShards(o.holdout, &held, error)) return false;
     std::vector<std::string>& training = plan->stream.shards;
     if (o.holdout.empty()) {
         const std::vector<size_t> chosen = heldOutShards(all.size(), o.holdoutShare, o.holdoutSeed);
