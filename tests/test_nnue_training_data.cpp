@@ -40,8 +40,8 @@ TEST(NnueTrainingData, RecordsGiveThePositionsTheirTextGives) {
         const TrainPosition binary =
             positionFromRecord(recordOf(line.substr(0, line.find('|')), std::atoi(line.c_str() + line.find('|') + 1),
                                         nullptr, results[i]));
-        std::multiset<int> a(text.features, text.features + text.count), b(binary.features, binary.features + binary.count);
-        EXPECT_EQ(a, b) << line;
+        const std::multiset<int> fromText(text.features, text.features + text.count);
+        EXPECT_EQ(std::multiset<int>(binary.features, binary.features + binary.count), fromText) << line;
         EXPECT_EQ(binary.sideToMove, text.sideToMove) << line;
         EXPECT_EQ(binary.score, text.score) << line;
         EXPECT_EQ(binary.result, text.result) << line;

@@ -33,7 +33,8 @@ void writeTinySet(const TempDir& dir) {
                                               scores[k] > 0 ? RESULT_WHITE_WINS : RESULT_BLACK_WINS));
         }
         std::string error;
-        ASSERT_TRUE(writeFileAtomically(dir.file("shard-" + std::to_string(shard) + ".tstd"), encodeShard(records), &error));
+        const std::string path = dir.file("shard-" + std::to_string(shard) + ".tstd");
+        ASSERT_TRUE(writeFileAtomically(path, encodeShard(records), &error)) << error;
     }
 }
 

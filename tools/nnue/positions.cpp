@@ -29,7 +29,8 @@ TrainPosition positionFromRecord(const TrainingRecord& r) {
     p.count = uint8_t(recordPieceList(r, squares, nibbles));
     for (int i = 0; i < p.count; i++) {
         const int type = nibbles[i] & 7;
-        p.features[i] = uint16_t(nnueFeatureIndex(0, nibbles[i] >> 3, type == RECORD_CASTLE_ROOK ? ROOK : type, squares[i]));
+        const int pieceType = type == RECORD_CASTLE_ROOK ? ROOK : type;
+        p.features[i] = uint16_t(nnueFeatureIndex(0, nibbles[i] >> 3, pieceType, squares[i]));
     }
     p.sideToMove = uint8_t(recordSideToMove(r));
     p.score = int16_t(p.sideToMove ? (r.score == INT16_MIN ? INT16_MAX : -r.score) : r.score);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <filesystem>
+#include <utility>
 
 #include "nnue/checkpoint.h"
 #include "nnue/stream.h"
@@ -41,9 +42,18 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Thread part's share [first, second) of count positions.
+std::pair<size_t, size_t> positionRange(size_t count, int part, int parts) {
+    return {count * size_t(part) / size_t(parts), count * size_t(part + 1) / size_t(parts)};
+}
+
 // The parameter range [begin, end) of part index of parts, on 16-float boundaries.
-size_t rangeStart(size_t size, int part, int parts) { return std::min(size, (size * size_t(part) / size_t(parts)) & ~size_t(15)); }
-size_t rangeEnd(size_t size, int part, int parts) { return part + 1 == parts ? size : rangeStart(size, part + 1, parts); }
+size_t rangeStart(size_t size, int part, int parts) {
+    return std::min(size, (size * size_t(part) / size_t(parts)) & ~size_t(15));
+}
+size_t rangeEnd(size_t size, int part, int parts) {
+    return part + 1 == parts ? size : rangeStart(size, part + 1, parts);
+}
 
 // Finds the shards, splits off the held-out ones, counts what the filters
 // keep of every training shard (one thread a shard) and reads the held-out positions.
@@ -144,7 +154,7 @@ double heldOutLoss(Trainer* t, const std::vector<TrainPosition>& held) {
     if (held.empty()) return 0.0;
     const int threads = t->pool.size();
     t->pool.run([&](int i) {
-        const size_t begin = held.size() * size_t(i) / size_t(threads), end = held.size() * size_t(i + 1) / size_t(threads);
+        const auto [begin, end] = positionRange(held.size(), i, threads);
         t->losses[size_t(i)] = addLossAndGradient(t->state.model, held.data() + begin, end - begin, t->options.lambda,
                                                    held.size(), nullptr, t->ops);
     });
@@ -184,7 +194,7 @@ double trainStep(Trainer* t, const std::vector<TrainingRecord>& batch, double ra
     Model& model = t->state.model;
     const double lambda = t->options.lambda;
     t->pool.run([&](int i) {
-        const size_t begin = batch.size() * size_t(i) / size_t(threads), end = batch.size() * size_t(i + 1) / size_t(threads);
+        const auto [begin, end] = positionRange(batch.size(), i, threads);
         std::vector<TrainPosition>& mine = t->positions[size_t(i)];
         mine.clear();
         for (size_t n = begin; n < end; n++) mine.push_back(positionFromRecord(batch[n]));
@@ -232,9 +242,9 @@ bool startState(const TrainOptions& o, const std::string& settings, TrainState* 
 }
 
 void sayStopped(const TrainOptions& o, std::FILE* log, const char* unit, uint64_t count) {
-    if (o.state.empty()) say(log, "stopped after %s %llu; nothing saved (no --state)\n", unit, (unsigned long long)count);
-    else say(log, "stopped after %s %llu; the same command continues from %s\n", unit, (unsigned long long)count,
-             o.state.c_str());
+    const unsigned long long n = count;
+    if (o.state.empty()) say(log, "stopped after %s %llu; nothing saved (no --state)\n", unit, n);
+    else say(log, "stopped after %s %llu; the same command continues from %s\n", unit, n, o.state.c_str());
 }
 
 bool save(const TrainOptions& o, const TrainState& state, std::string* error) {
