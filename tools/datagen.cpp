@@ -1,11 +1,26 @@
-// Self-play data for the tuner: the engine plays itself with a fixed node
-// count per move, from book openings with a few random plies on top, from
-// Chess960 starts, from rook endings and from other late positions, and
-// writes every quiet position it met as "FEN | score | result" (score and
-// result from White's view), each position once per process. Whole games
-// may go to a held-out file instead, so that no game is on both sides of
-// the split. One process plays its games one after the other on one search
-// thread; tools/train.sh runs one process per core.
+// Self-play training data. Two modes:
+//
+// Shards (--data-dir DIR, or the folder in TESSARYN_DATA): the network
+// training data. Positions of games the engine plays itself, every searched
+// position with its score, best move and the game's result, in binary shards
+// (tools/data/training_format.h) under DIR/seed-S/ with a manifest; a rerun
+// with the same options continues after the last complete shard. Openings:
+// a book line with --random-plies (or one more) random plies on top, or a
+// Chess960 start (--frc-share), replaced when a shallow search scores it
+// beyond --opening-limit. --nodes is a soft limit (no new iteration after
+// it), --hard-nodes a hard one.
+//
+//   build/datagen --data-dir DIR --seed S --shards N --openings FILE [--frc FILE]
+//                 [--nodes 5000] [--hard-nodes 4 x nodes] [--games-per-shard 250]
+//                 [--frc-share 0.12] [--random-plies 8] [--opening-limit 1000]
+//                 [--eval classical|nnue] [--commit ID]
+//
+// Text (--out FILE): the tuner's data. Every quiet position as
+// "FEN | score | result" (score and result from White's view), each position
+// once per process, from book openings with 1 to --random-plies random plies
+// on top, from Chess960 starts, from rook endings and from other late
+// positions; --nodes is a hard limit. Whole games may go to a held-out file
+// instead, so that no game is on both sides of the split.
 //
 //   build/datagen --seed S --games N --out FILE [--nodes 5000]
 //                 [--openings FILE] [--frc FILE] [--endgames FILE]
@@ -13,63 +28,51 @@
 //                 [--random-plies 4] [--holdout FILE --holdout-share 0.05]
 //                 [--eval classical|nnue]
 //
-// --eval chooses the evaluation the games are played with (default: the
-// engine's default); the tables' tuner needs games of the hand-tuned one.
+// One process plays its games one after the other on one search thread;
+// --eval chooses the evaluation (default: the engine's default).
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "board/draw.h"
-#include "board/makemove.h"
+#include "data/selfplay.h"
+#include "data/shard_run.h"
 #include "eval/endgamenet.h"
 #include "movegen/movegen.h"
+#include "movegen/movetext.h"
 #include "nnue/network.h"
-#include "search/driver.h"
 #include "search/startup.h"
 #include "search/threadpool.h"
-#include "search/timeman.h"
-#include "tt/transposition.h"
+
+// The built-in network's file, compiled in.
+extern const unsigned char NnueEmbedded[];
+extern const size_t NnueEmbeddedSize;
 
 namespace {
 
 struct Options {
     uint64_t seed = 1;
     int games = 100;
-    uint64_t nodes = 5000;
-    std::string out, openings, frc, endgames, holdout;
-    double frcShare = 0.1, endgameShare = 0.1, lateShare = 0.0, holdoutShare = 0.0;
-    int randomPlies = 4;
+    uint64_t nodes = 5000, hardNodes = 0;
+    std::string out, openings, frc, endgames, holdout, dataDir, commit = "unknown";
+    double frcShare = -1, endgameShare = 0.1, lateShare = 0.0, holdoutShare = 0.0;
+    int randomPlies = -1;
     int useNnue = USE_NNUE_DEFAULT;
+    uint64_t shards = 0;
+    int gamesPerShard = 250, openingLimit = 1000;
 };
 
-// Adjudication: a win once the score stays at 1000 or more for one side for
-// eight plies, a draw once it stays within 10 for twelve plies after ply 60,
-// and a draw at ply 300.
-constexpr int WIN_SCORE = 1000, WIN_PLIES = 8;
-constexpr int DRAW_SCORE = 10, DRAW_PLIES = 12, DRAW_FROM_PLY = 60;
-constexpr int MAX_GAME_PLIES = 300;
-// Positions with larger scores say little about the evaluation.
+// Positions with larger scores say little about the hand-tuned evaluation.
 constexpr int MAX_KEPT_SCORE = 2000;
 
-struct Record {
+struct TextRecord {
     std::string fen;
     int score;
     uint64_t key;  // the board's hash: side, castling and en passant included
 };
-
-std::vector<std::string> readLines(const std::string& path) {
-    std::vector<std::string> lines;
-    if (path.empty()) return lines;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.size() > 10) lines.push_back(line);
-    return lines;
-}
 
 // Rook endings: kings, pawns and at least one rook each, nothing else.
 std::vector<std::string> rookEndings(const std::vector<std::string>& lines) {
@@ -83,62 +86,13 @@ std::vector<std::string> rookEndings(const std::vector<std::string>& lines) {
     return out;
 }
 
-bool playRandomPly(Board* board, std::mt19937_64& rng) {
-    Move moves[MOVE_LIST_SIZE];
-    int count = genAllLegalMoves(board, moves);
-    if (count == 0) return false;
-    UndoInfo undo;
-    applyMove(board, moves[rng() % count], &undo);
-    return true;
-}
-
-// Plays one game from board; returns White's result and appends the quiet
-// positions to records.
-double playGame(SearchThread* threads, Board board, uint64_t nodes, std::vector<Record>* records) {
-    resetThreadPool(threads);
-    clearTT();
-    std::vector<int> scores;  // White's view, one per ply played
-    Move moves[MOVE_LIST_SIZE];
-    char fen[128];
-    for (int ply = 0;; ply++) {
-        if (genAllLegalMoves(&board, moves) == 0) return board.kingAttackers ? (board.turn == WHITE ? 0.0 : 1.0) : 0.5;
-        if (boardIsDrawn(&board, 0) || ply >= MAX_GAME_PLIES) return 0.5;
-
-        SearchLimits limits{};
-        limits.startTime = getRealTime();
-        limits.nodeLimit = nodes;
-        limits.byDepth = 1;
-        limits.depthLimit = MAX_PLY - 1;
-        limits.multiPV = 1;
-        limits.movesToGo = -1;
-        Move best = MOVE_NONE, ponder = MOVE_NONE;
-        getBestMove(threads, &board, &limits, &best, &ponder);
-        if (best == MOVE_NONE) return 0.5;
-        int value = threads[0].values[0];
-        int score = board.turn == WHITE ? value : -value;
-        scores.push_back(score);
-
-        bool quiet = !board.kingAttackers && !moveIsTactical(&board, best) && moveType(best) != PROMOTION_MOVE;
-        if (quiet && std::abs(score) <= MAX_KEPT_SCORE) {
-            boardToFEN(&board, fen);
-            records->push_back({fen, score, board.hash});
-        }
-
-        int n = int(scores.size());
-        if (n >= WIN_PLIES) {
-            bool white = true, black = true;
-            for (int i = n - WIN_PLIES; i < n; i++) white &= scores[i] >= WIN_SCORE, black &= scores[i] <= -WIN_SCORE;
-            if (white) return 1.0;
-            if (black) return 0.0;
-        }
-        if (ply >= DRAW_FROM_PLY && n >= DRAW_PLIES) {
-            bool drawn = true;
-            for (int i = n - DRAW_PLIES; i < n; i++) drawn &= std::abs(scores[i]) <= DRAW_SCORE;
-            if (drawn) return 0.5;
-        }
-        UndoInfo undo;
-        applyMove(&board, best, &undo);
-    }
+// The lines that are positions.
+std::vector<std::string> validPositions(const std::vector<std::string>& lines, bool chess960) {
+    std::vector<std::string> out;
+    Board board;
+    for (const std::string& fen : lines)
+        if (!boardFromFEN(&board, fen.c_str(), chess960)) out.push_back(fen);
+    return out;
 }
 
 bool parseOptions(int argc, char** argv, Options* o) {
@@ -148,7 +102,13 @@ bool parseOptions(int argc, char** argv, Options* o) {
         if (arg == "--seed") o->seed = std::strtoull(value, nullptr, 10);
         else if (arg == "--games") o->games = std::atoi(value);
         else if (arg == "--nodes") o->nodes = std::strtoull(value, nullptr, 10);
+        else if (arg == "--hard-nodes") o->hardNodes = std::strtoull(value, nullptr, 10);
         else if (arg == "--out") o->out = value;
+        else if (arg == "--data-dir") o->dataDir = value;
+        else if (arg == "--shards") o->shards = std::strtoull(value, nullptr, 10);
+        else if (arg == "--games-per-shard") o->gamesPerShard = std::atoi(value);
+        else if (arg == "--opening-limit") o->openingLimit = std::atoi(value);
+        else if (arg == "--commit") o->commit = value;
         else if (arg == "--openings") o->openings = value;
         else if (arg == "--frc") o->frc = value;
         else if (arg == "--endgames") o->endgames = value;
@@ -162,25 +122,16 @@ bool parseOptions(int argc, char** argv, Options* o) {
         else if (arg == "--eval" && std::string(value) == "nnue") o->useNnue = 1;
         else return false;
     }
-    return argc % 2 == 1 && !o->out.empty() && !o->openings.empty() && (o->holdoutShare <= 0 || !o->holdout.empty());
+    if (o->out.empty() && o->dataDir.empty() && std::getenv("TESSARYN_DATA")) o->dataDir = std::getenv("TESSARYN_DATA");
+    if (argc % 2 == 0 || o->openings.empty() || o->nodes == 0 || o->out.empty() == o->dataDir.empty()) return false;
+    if (!o->out.empty()) return o->holdoutShare <= 0 || !o->holdout.empty();
+    return o->shards > 0 && o->gamesPerShard > 0 && (o->hardNodes == 0 || o->hardNodes >= o->nodes) &&
+           o->randomPlies < 64 && o->commit.find_first_of(" \t\n") == std::string::npos;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o;
-    if (!parseOptions(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: datagen --seed S --games N --out FILE --openings FILE [--nodes N] [--frc FILE]\n"
-                             "               [--endgames FILE] [--frc-share X] [--endgame-share X] [--late-share X]\n"
-                             "               [--random-plies N] [--holdout FILE --holdout-share X]\n"
-                             "               [--eval classical|nnue]\n");
-        return 2;
-    }
-    initEngine();
-    USE_NNUE = o.useNnue;
-    // The search reports every depth on standard output; nobody reads it here.
-    if (!std::freopen("/dev/null", "w", stdout)) return 1;
-
+int runText(const Options& o) {
+    const int randomPlies = o.randomPlies > 0 ? o.randomPlies : 4;
+    const double frcShare = o.frcShare >= 0 ? o.frcShare : 0.1;
     const std::vector<std::string> openings = readLines(o.openings), frc = readLines(o.frc);
     const std::vector<std::string> late = readLines(o.endgames), endings = rookEndings(late);
     if (openings.empty()) return 1;
@@ -195,21 +146,27 @@ int main(int argc, char** argv) {
     long positions = 0;
     for (int game = 0; game < o.games; game++) {
         double r = uniform(rng);
-        bool isFrc = r < o.frcShare && !frc.empty();
-        bool isEnding = !isFrc && r < o.frcShare + o.endgameShare && !endings.empty();
-        bool isLate = !isFrc && !isEnding && r < o.frcShare + o.endgameShare + o.lateShare && !late.empty();
+        bool isFrc = r < frcShare && !frc.empty();
+        bool isEnding = !isFrc && r < frcShare + o.endgameShare && !endings.empty();
+        bool isLate = !isFrc && !isEnding && r < frcShare + o.endgameShare + o.lateShare && !late.empty();
         const std::vector<std::string>& book = isFrc ? frc : isEnding ? endings : isLate ? late : openings;
         Board board;
         if (boardFromFEN(&board, book[rng() % book.size()].c_str(), isFrc)) continue;
-        int plies = isEnding || isLate ? int(rng() % 3) : 1 + int(rng() % o.randomPlies);
+        int plies = isEnding || isLate ? int(rng() % 3) : 1 + int(rng() % randomPlies);
         bool playable = true;
         for (int i = 0; i < plies && playable; i++) playable = playRandomPly(&board, rng);
         if (!playable) continue;
 
-        std::vector<Record> records;
-        double result = playGame(threads, board, o.nodes, &records);
+        std::vector<TextRecord> records;
+        const double result = playGame(threads, board, {0, o.nodes}, [&](const Board& b, int score, Move best) {
+            const bool quiet = !b.kingAttackers && !moveIsTactical(&b, best) && moveType(best) != PROMOTION_MOVE;
+            if (!quiet || std::abs(score) > MAX_KEPT_SCORE) return;
+            char fen[128];
+            boardToFEN(&b, fen);
+            records.push_back({fen, score, b.hash});
+        });
         std::FILE* to = heldOut && uniform(rng) < o.holdoutShare ? heldOut : out;
-        for (const Record& record : records) {
+        for (const TextRecord& record : records) {
             if (!written.insert(record.key).second) continue;
             std::fprintf(to, "%s | %d | %.1f\n", record.fen.c_str(), record.score, result);
             positions++;
@@ -223,4 +180,83 @@ int main(int argc, char** argv) {
     freeThreadPool(threads);
     std::fprintf(stderr, "seed %llu: done, %ld positions\n", (unsigned long long)o.seed, positions);
     return 0;
+}
+
+std::string hex64(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIx64, value);
+    return text;
+}
+
+// A file named by its content, so a moved copy still matches.
+std::string fileIdentity(const std::string& path, const std::vector<std::string>& lines) {
+    uint64_t hash = fnv1a64(nullptr, 0);
+    for (const std::string& line : lines) hash = fnv1a64(reinterpret_cast<const uint8_t*>(line.data()), line.size(), hash);
+    const size_t slash = path.find_last_of('/');
+    return (slash == std::string::npos ? path : path.substr(slash + 1)) + " " + std::to_string(lines.size()) +
+           " lines fnv1a64:" + hex64(hash);
+}
+
+int runShardsMode(const Options& o) {
+    ShardRunConfig config;
+    config.seed = o.seed;
+    config.budget = {o.nodes, o.hardNodes ? o.hardNodes : 4 * o.nodes};
+    config.gamesPerShard = o.gamesPerShard;
+    if (o.randomPlies >= 0) config.randomPlies = o.randomPlies;
+    if (o.frcShare >= 0) config.frcShare = o.frcShare;
+    config.openingLimit = o.openingLimit;
+    config.openings = validPositions(readLines(o.openings), false);
+    config.frc = validPositions(readLines(o.frc), true);
+    if (config.openings.empty()) {
+        std::fprintf(stderr, "datagen: %s holds no position\n", o.openings.c_str());
+        return 1;
+    }
+    const std::string network = !o.useNnue ? "none (hand-tuned evaluation)"
+        : "built-in fnv1a64:" + hex64(fnv1a64(NnueEmbedded, NnueEmbeddedSize));
+    // Everything the shards' bytes depend on; a rerun must agree on all of it.
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"format", std::to_string(TRAINING_FORMAT_VERSION)},
+        {"seed", std::to_string(config.seed)},
+        {"nodes", std::to_string(config.budget.soft)},
+        {"hard-nodes", std::to_string(config.budget.hard)},
+        {"games-per-shard", std::to_string(config.gamesPerShard)},
+        {"random-plies", std::to_string(config.randomPlies)},
+        {"frc-share", std::to_string(config.frcShare)},
+        {"opening-limit", std::to_string(config.openingLimit)},
+        {"opening-nodes", std::to_string(config.openingBudget.soft) + " " + std::to_string(config.openingBudget.hard)},
+        {"openings", fileIdentity(o.openings, config.openings)},
+        {"frc", config.frc.empty() ? "none" : fileIdentity(o.frc, config.frc)},
+        {"eval", o.useNnue ? "nnue" : "classical"},
+        {"network", network},
+        {"commit", o.commit},
+    };
+    std::string error;
+    if (!runShards(config, settings, runFolder(o.dataDir, o.seed), o.shards, &error)) {
+        std::fprintf(stderr, "datagen: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parseOptions(argc, argv, &o)) {
+        std::fprintf(stderr,
+                     "usage: datagen --data-dir DIR --seed S --shards N --openings FILE [--frc FILE] [--nodes N]\n"
+                     "               [--hard-nodes N] [--games-per-shard N] [--frc-share X] [--random-plies N]\n"
+                     "               [--opening-limit CP] [--eval classical|nnue] [--commit ID]\n"
+                     "       datagen --seed S --games N --out FILE --openings FILE [--nodes N] [--frc FILE]\n"
+                     "               [--endgames FILE] [--frc-share X] [--endgame-share X] [--late-share X]\n"
+                     "               [--random-plies N] [--holdout FILE --holdout-share X]\n"
+                     "               [--eval classical|nnue]\n"
+                     "       (TESSARYN_DATA may name the data folder instead of --data-dir)\n");
+        return 2;
+    }
+    initEngine();
+    USE_NNUE = o.useNnue;
+    // The search reports every depth on standard output; nobody reads it here.
+    if (!std::freopen("/dev/null", "w", stdout)) return 1;
+    return o.out.empty() ? runShardsMode(o) : runText(o);
 }

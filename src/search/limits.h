@@ -19,6 +19,7 @@ struct SearchLimits {
     Move searchMoves[MOVE_LIST_SIZE];    // unused entries are MOVE_NONE
     Move excludedMoves[MOVE_LIST_SIZE];  // written only by the root tablebase probe
     uint64_t nodeLimit;                  // nodes of all threads together; 0 when not given
+    uint64_t softNodeLimit;              // no new iteration once this many nodes are searched; 0 for none
     int mateLimit;                       // go mate: stop once mate in this many moves is proven; 0 when not given
     int strengthElo;                     // play at this Elo; 0 for full strength
     uint64_t strengthSeed;               // the random choice of a limited strength

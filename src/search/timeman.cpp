@@ -62,6 +62,7 @@ bool terminateSearchEarly(const SearchThread* thread) {
     const SearchLimits* limits = thread->limits;
     if (IS_PONDERING.load(std::memory_order_relaxed)) return false;
     if (limits->nodeLimit && nodesSearchedThreadPool(thread->threads) >= limits->nodeLimit) return true;
+    if (limits->softNodeLimit && nodesSearchedThreadPool(thread->threads) >= limits->softNodeLimit) return true;
     if (limits->byTimeControl && (terminateTimeManagment(tm) || elapsedTime(tm) > tm->maxUsage)) return true;
     if (limits->byMoveTime && elapsedTime(tm) > limits->moveTime) return true;
     if (limits->byDepth && limits->depthLimit <= tm->depth) return true;

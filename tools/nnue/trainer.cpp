@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <random>
+
+#include "nnue/random.h"
 
 namespace {
 
@@ -19,15 +20,6 @@ int pieceIndex(char c) {
 
 double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
-double activation(double x, bool squared) {
-    const double c = std::clamp(x, 0.0, 1.0);
-    return squared ? c * c : c;
-}
-double activationSlope(double x, bool squared) {
-    if (x <= 0.0 || x >= 1.0) return 0.0;
-    return squared ? 2.0 * x : 1.0;
-}
-
 void putU32(std::vector<uint8_t>* out, uint32_t v) {
     for (int i = 0; i < 4; i++) out->push_back(uint8_t(v >> (8 * i)));
 }
@@ -40,22 +32,68 @@ int quantised(float w, int factor, float limit) { return int(std::lround(std::cl
 
 int perspectiveOf(const TrainPosition& p, int side) { return side == 0 ? p.sideToMove : 1 - p.sideToMove; }
 
-// Accumulator values of both perspectives, side to move first, and the output.
-double forward(const Model& m, const TrainPosition& p, std::vector<double>* acc) {
+// Positions go through in chunks: all forward, then all backward, the
+// chunk's accumulators staying in the core's cache in between. A parameter's
+// gradient sums the positions in their order.
+constexpr int CHUNK = 64;
+
+struct Chunk {
+    std::vector<float> acc;          // by position and perspective (side to move's first)
+    std::vector<float> partial;      // the output's partial sums by position and perspective
+    std::vector<float> out, dOut;    // by position
+    std::vector<uint16_t> features;  // 32 by position and perspective: the viewed inputs
+    alignas(32) float delta[NNUE_MAX_HIDDEN];
+    const float* rows[32];
+    float* gradientRows[32];
+};
+
+// Accumulators and outputs of count (<= CHUNK) positions.
+void forwardChunk(const Model& m, const TrainPosition* positions, size_t count, const VectorOps& ops, Chunk* c) {
     const int h = m.hidden;
     const float* w = m.weights.data();
-    acc->assign(2 * h, 0.0);
-    double out = w[m.outputBias()];
-    for (int side = 0; side < 2; side++) {
-        double* a = acc->data() + side * h;
-        for (int j = 0; j < h; j++) a[j] = w[m.featureBias() + j];
-        for (int i = 0; i < p.count; i++) {
-            const float* row = w + size_t(viewedFeature(p.features[i], perspectiveOf(p, side))) * h;
-            for (int j = 0; j < h; j++) a[j] += row[j];
+    c->acc.resize(size_t(CHUNK) * 2 * h);
+    c->partial.assign(count * 2 * PARTIAL_SUMS, 0.0f);
+    c->features.resize(size_t(CHUNK) * 64);
+    c->out.resize(count);
+    for (size_t n = 0; n < count; n++) {
+        const TrainPosition& p = positions[n];
+        c->out[n] = w[m.outputBias()];
+        for (int side = 0; side < 2; side++) {
+            uint16_t* features = c->features.data() + n * 64 + side * 32;
+            for (int i = 0; i < p.count; i++) {
+                features[i] = uint16_t(viewedFeature(p.features[i], perspectiveOf(p, side)));
+                c->rows[i] = w + size_t(features[i]) * h;
+            }
+            float* acc = c->acc.data() + (n * 2 + side) * h;
+            float* partial = c->partial.data() + (n * 2 + side) * PARTIAL_SUMS;
+            ops.accumulate(acc, w + m.featureBias(), c->rows, p.count, h);
+            ops.output(acc, w + m.outputWeights() + side * h, h, m.squared, partial);
+            c->out[n] += sumPartials(partial);
         }
-        for (int j = 0; j < h; j++) out += activation(a[j], m.squared) * w[m.outputWeights() + side * h + j];
     }
-    return out;
+}
+
+void backwardChunk(const Model& m, const TrainPosition* positions, size_t count, const VectorOps& ops, Chunk* c,
+                   float* gradient) {
+    const int h = m.hidden;
+    const float* w = m.weights.data();
+    for (size_t n = 0; n < count; n++) {
+        gradient[m.outputBias()] += c->dOut[n];
+        for (int side = 0; side < 2; side++) {
+            ops.outputGradient(c->acc.data() + (n * 2 + side) * h, w + m.outputWeights() + side * h, c->dOut[n], h,
+                               m.squared, gradient + m.outputWeights() + side * h, gradient + m.featureBias(),
+                               c->delta);
+            const uint16_t* features = c->features.data() + n * 64 + side * 32;
+            for (int i = 0; i < positions[n].count; i++) c->gradientRows[i] = gradient + size_t(features[i]) * h;
+            ops.scatter(c->gradientRows, positions[n].count, c->delta, h);
+        }
+    }
+}
+
+// One chunk's space a thread, kept from call to call.
+Chunk& threadChunk() {
+    thread_local Chunk chunk;
+    return chunk;
 }
 
 }  // namespace
@@ -87,61 +125,63 @@ bool parseTrainLine(const std::string& line, TrainPosition* p) {
     return true;
 }
 
+bool hiddenSizeAllowed(int hidden) {
+    return hidden > 0 && hidden <= NNUE_MAX_HIDDEN && hidden % NNUE_HIDDEN_STEP == 0;
+}
+
 size_t modelSize(int hidden) { return nnueParameterCount(hidden); }
 
 Model makeModel(int hidden, bool squared, uint64_t seed) {
     Model m{hidden, squared, std::vector<float>(modelSize(hidden), 0.0f)};
-    std::mt19937_64 rng(seed);
-    std::normal_distribution<float> normal(0.0f, 1.0f);
-    for (size_t i = 0; i < m.featureBias(); i++) m.weights[i] = normal(rng) * 0.1f;
+    TrainRandom random = trainRandom(seed);
+    // Uniform in [-a, a] has the standard deviation a / sqrt(3).
+    auto uniform = [&random](float deviation) { return (2.0f * random.unit() - 1.0f) * deviation * 1.7320508f; };
+    for (size_t i = 0; i < m.featureBias(); i++) m.weights[i] = uniform(0.1f);
     for (int j = 0; j < hidden; j++) m.weights[m.featureBias() + j] = 0.1f;
-    for (int j = 0; j < 2 * hidden; j++) m.weights[m.outputWeights() + j] = normal(rng) / std::sqrt(float(hidden));
+    for (int j = 0; j < 2 * hidden; j++) m.weights[m.outputWeights() + j] = uniform(1.0f / std::sqrt(float(hidden)));
     return m;
 }
 
-void clampModel(Model* m) {
-    for (size_t i = 0; i < m->outputWeights(); i++)
-        m->weights[i] = std::clamp(m->weights[i], -FEATURE_LIMIT, FEATURE_LIMIT);
-    for (size_t i = m->outputWeights(); i < m->outputBias(); i++)
-        m->weights[i] = std::clamp(m->weights[i], -OUTPUT_LIMIT, OUTPUT_LIMIT);
+void clampParameters(Model* m, size_t begin, size_t end) {
+    const size_t split = std::clamp(m->outputWeights(), begin, end), last = std::min(end, m->outputBias());
+    for (size_t i = begin; i < split; i++) m->weights[i] = std::clamp(m->weights[i], -FEATURE_LIMIT, FEATURE_LIMIT);
+    for (size_t i = split; i < last; i++) m->weights[i] = std::clamp(m->weights[i], -OUTPUT_LIMIT, OUTPUT_LIMIT);
 }
+
+void clampModel(Model* m) { clampParameters(m, 0, m->weights.size()); }
 
 double trainTarget(const TrainPosition& p, double lambda) {
     return lambda * sigmoid(p.score / double(NNUE_OUTPUT_SCALE)) + (1.0 - lambda) * p.result;
 }
 
-double modelOutput(const Model& model, const TrainPosition& p) {
-    std::vector<double> acc;
-    return forward(model, p, &acc);
+double modelOutput(const Model& model, const TrainPosition& p, const VectorOps& ops) {
+    Chunk& c = threadChunk();
+    forwardChunk(model, &p, 1, ops, &c);
+    return c.out[0];
+}
+
+double addLossAndGradient(const Model& m, const TrainPosition* positions, size_t count, double lambda,
+                          size_t batchSize, float* gradient, const VectorOps& ops) {
+    Chunk& c = threadChunk();
+    double total = 0.0;
+    for (size_t first = 0; first < count; first += CHUNK) {
+        const TrainPosition* chunk = positions + first;
+        const size_t size = std::min<size_t>(CHUNK, count - first);
+        forwardChunk(m, chunk, size, ops, &c);
+        c.dOut.resize(size);
+        for (size_t n = 0; n < size; n++) {
+            const double predicted = sigmoid(c.out[n]), error = predicted - trainTarget(chunk[n], lambda);
+            total += error * error;
+            c.dOut[n] = float(2.0 * error * predicted * (1.0 - predicted) / double(batchSize));
+        }
+        if (gradient) backwardChunk(m, chunk, size, ops, &c, gradient);
+    }
+    return total;
 }
 
 double lossAndGradient(const Model& m, const TrainPosition* positions, size_t count, double lambda,
-                       float* gradient) {
-    const int h = m.hidden;
-    const float* w = m.weights.data();
-    std::vector<double> acc, dAcc(h);
-    double total = 0.0;
-    for (size_t n = 0; n < count; n++) {
-        const TrainPosition& p = positions[n];
-        const double predicted = sigmoid(forward(m, p, &acc)), error = predicted - trainTarget(p, lambda);
-        total += error * error;
-        if (!gradient) continue;
-        const double dOut = 2.0 * error * predicted * (1.0 - predicted) / double(count);
-        gradient[m.outputBias()] += float(dOut);
-        for (int side = 0; side < 2; side++) {
-            for (int j = 0; j < h; j++) {
-                const double a = acc[side * h + j];
-                gradient[m.outputWeights() + side * h + j] += float(dOut * activation(a, m.squared));
-                dAcc[j] = dOut * w[m.outputWeights() + side * h + j] * activationSlope(a, m.squared);
-                gradient[m.featureBias() + j] += float(dAcc[j]);
-            }
-            for (int i = 0; i < p.count; i++) {
-                float* row = gradient + size_t(viewedFeature(p.features[i], perspectiveOf(p, side))) * h;
-                for (int j = 0; j < h; j++) row[j] += float(dAcc[j]);
-            }
-        }
-    }
-    return total / double(count);
+                       float* gradient, const VectorOps& ops) {
+    return addLossAndGradient(m, positions, count, lambda, count, gradient, ops) / double(count);
 }
 
 std::vector<uint8_t> quantise(const Model& m) {

@@ -1,11 +1,13 @@
 #pragma once
 // The network trainer's core: positions, the float model the engine's
 // integer network is quantised from, the loss and its gradient.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "nnue/architecture.h"
+#include "nnue/vector_ops.h"
 
 // One training position: the pieces as inputs from White's view (the black
 // view is derived), the side to move, and targets from the side to move's view.
@@ -30,6 +32,9 @@ struct Model {
     size_t outputBias() const { return nnueOutputBiasAt(hidden); }
 };
 
+// A hidden size the network file and the engine accept.
+bool hiddenSizeAllowed(int hidden);
+
 Model makeModel(int hidden, bool squared, uint64_t seed);
 size_t modelSize(int hidden);
 
@@ -42,16 +47,23 @@ inline int viewedFeature(int whiteFeature, int perspective) {
 double trainTarget(const TrainPosition& position, double lambda);
 
 // The model's output (before the sigmoid) for a position.
-double modelOutput(const Model& model, const TrainPosition& position);
+double modelOutput(const Model& model, const TrainPosition& position, const VectorOps& ops = bestVectorOps());
 
-// Mean squared error between sigmoid(output) and the target over positions;
-// adds its gradient with respect to every parameter to gradient (same layout
-// as model.weights) when that is non-null.
+// The squared errors between sigmoid(output) and the target, summed over
+// positions; when gradient is non-null (same layout as model.weights) adds
+// to it the gradient of that sum divided by batchSize, touching of the
+// feature weights only the rows of the inputs present.
+double addLossAndGradient(const Model& model, const TrainPosition* positions, size_t count, double lambda,
+                          size_t batchSize, float* gradient, const VectorOps& ops = bestVectorOps());
+
+// The mean squared error over positions, and its gradient added to gradient when that is non-null.
 double lossAndGradient(const Model& model, const TrainPosition* positions, size_t count, double lambda,
-                       float* gradient);
+                       float* gradient, const VectorOps& ops = bestVectorOps());
 
 // Keeps the parameters within what the engine's integers represent exactly.
 void clampModel(Model* model);
+// The same for the parameters [begin, end) alone.
+void clampParameters(Model* model, size_t begin, size_t end);
 
 // The engine's network file from the model.
 std::vector<uint8_t> quantise(const Model& model);

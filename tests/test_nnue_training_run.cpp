@@ -1,0 +1,158 @@
+// Whole training runs on a tiny set: a run stopped at any step, with or
+// without saving, ends with the same network as one never stopped; the loss
+// falls; a state file of another run or a damaged one is refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "data/board_record.h"
+#include "nnue/checkpoint.h"
+#include "nnue/positions.h"
+#include "nnue/training_run.h"
+#include "tablebase_test_support.h"
+#include "test_support.h"
+
+namespace {
+
+// Shards of positions with a known sign: the side with more material is ahead.
+void writeTinySet(const TempDir& dir) {
+    initEngineOnce();
+    const char* const fens[] = {
+        "4k3/8/8/8/8/8/3Q4/4K3 w - - 0 40", "4k3/8/8/8/8/8/3q4/4K3 w - - 0 40", "4k3/3r4/8/8/8/8/8/4K3 b - - 0 40",
+        "4k3/8/8/8/8/8/2R5/4K3 b - - 0 40", "4k3/pppp4/8/8/8/8/8/4K3 w - - 0 40", "4k3/8/8/8/8/8/PPPP4/4K3 w - - 0 40",
+        "4k3/8/8/8/8/8/3N4/4K3 w - - 0 40", "4k3/3b4/8/8/8/8/8/4K3 w - - 0 40",
+    };
+    const int scores[] = {900, -900, -500, 500, -300, 300, 300, -300};
+    for (int shard = 0; shard < 5; shard++) {
+        std::vector<TrainingRecord> records;
+        for (int i = 0; i < 90; i++) {
+            const int k = (i * 3 + shard) % 8;
+            const Board board = boardFrom(fens[k]);
+            records.push_back(recordFromBoard(&board, scores[k] + i % 7, MOVE_NONE,
+                                              scores[k] > 0 ? RESULT_WHITE_WINS : RESULT_BLACK_WINS));
+        }
+        std::string error;
+        const std::string path = dir.file("shard-" + std::to_string(shard) + ".tstd");
+        ASSERT_TRUE(writeFileAtomically(path, encodeShard(records), &error)) << error;
+    }
+}
+
+TrainOptions tinyRun(const TempDir& dir, const std::string& name) {
+    TrainOptions o;
+    o.data = {dir.path};
+    o.out = dir.file(name + ".tsnn");
+    o.state = dir.file(name + ".state");
+    o.hidden = 32;
+    o.epochs = 3;
+    o.batch = 64;
+    o.threads = 3;
+    o.lambda = 0.8;
+    o.schedule.warmupSteps = 2;
+    o.holdoutShare = 0.2;
+    o.buffer = 150;  // two windows an epoch
+    o.saveEvery = 4;
+    o.seed = 11;
+    return o;
+}
+
+std::string runToEnd(const TrainOptions& o) {
+    std::string error;
+    EXPECT_EQ(runTraining(o, nullptr, &error), TRAIN_DONE) << error;
+    return readFile(o.out);
+}
+
+TEST(NnueTrainingRun, StoppedAndResumedEndsAsAnUninterruptedRun) {
+    TempDir dir;
+    writeTinySet(dir);
+    const std::string uninterrupted = runToEnd(tinyRun(dir, "whole"));
+    ASSERT_FALSE(uninterrupted.empty());
+    // 360 training positions (one shard held out), 6 steps an epoch, 18 in all.
+    struct Stop {
+        uint64_t step;
+        bool saved;        // false: killed, so the run goes on from the last save
+        uint64_t resumes;  // the step the saved state holds
+    } stops[] = {{1, true, 1}, {5, false, 4}, {6, true, 6}, {11, false, 8}, {13, true, 13}, {17, false, 16}};
+    for (const Stop& stop : stops) {
+        const std::string name = "stopped" + std::to_string(stop.step) + (stop.saved ? "s" : "k");
+        TrainOptions first = tinyRun(dir, name);
+        first.stopAfter = stop.step;
+        first.saveAtStop = stop.saved;
+        std::string error;
+        ASSERT_EQ(runTraining(first, nullptr, &error), TRAIN_STOPPED) << error;
+        TrainState state;
+        ASSERT_TRUE(loadState(first.state, &state, &error)) << error;
+        EXPECT_EQ(state.progress.step, stop.resumes);
+        EXPECT_EQ(runToEnd(tinyRun(dir, name)), uninterrupted) << "stopped after step " << stop.step;
+    }
+    // Stopped twice, the second time before reaching the first stop's step again.
+    TrainOptions twice = tinyRun(dir, "twice");
+    twice.stopAfter = 9;
+    std::string error;
+    ASSERT_EQ(runTraining(twice, nullptr, &error), TRAIN_STOPPED) << error;
+    twice.stopAfter = 14;
+    twice.saveAtStop = false;
+    ASSERT_EQ(runTraining(twice, nullptr, &error), TRAIN_STOPPED) << error;
+    EXPECT_EQ(runToEnd(tinyRun(dir, "twice")), uninterrupted);
+    // The plain loops give the same network as the AVX2 ones.
+    TrainOptions plain = tinyRun(dir, "plain");
+    plain.plainLoops = true;
+    plain.state.clear();
+    EXPECT_EQ(runToEnd(plain), uninterrupted);
+}
+
+TEST(NnueTrainingRun, LossFallsAndTheStateHoldsTheRun) {
+    TempDir dir;
+    writeTinySet(dir);
+    TrainOptions o = tinyRun(dir, "run");
+    o.epochs = 8;
+    runToEnd(o);
+    TrainState state;
+    std::string error;
+    ASSERT_TRUE(loadState(o.state, &state, &error)) << error;
+    EXPECT_EQ(state.progress.epoch, 8u);
+    EXPECT_EQ(state.progress.step, 48u);
+    // Held-out loss of the trained model against a fresh one's.
+    std::vector<TrainPosition> positions;
+    for (int shard = 0; shard < 5; shard++) {
+        std::vector<TrainingRecord> records;
+        ASSERT_TRUE(readShard(dir.file("shard-" + std::to_string(shard) + ".tstd"), &records, &error));
+        for (const TrainingRecord& r : records) positions.push_back(positionFromRecord(r));
+    }
+    const double fresh = lossAndGradient(makeModel(32, true, 11), positions.data(), positions.size(), 0.8, nullptr);
+    const double trained = lossAndGradient(state.model, positions.data(), positions.size(), 0.8, nullptr);
+    EXPECT_LT(trained, fresh * 0.5) << "fresh " << fresh;
+    // The network file is the state's model quantised.
+    const std::vector<uint8_t> network = quantise(state.model);
+    EXPECT_EQ(readFile(o.out), std::string(network.begin(), network.end()));
+}
+
+TEST(NnueTrainingRun, RefusesAnotherRunsStateAndADamagedOne) {
+    TempDir dir;
+    writeTinySet(dir);
+    TrainOptions o = tinyRun(dir, "run");
+    o.stopAfter = 3;
+    std::string error;
+    ASSERT_EQ(runTraining(o, nullptr, &error), TRAIN_STOPPED) << error;
+    const std::string saved = readFile(o.state);
+
+    TrainOptions other = tinyRun(dir, "run");
+    other.lambda = 0.5;
+    EXPECT_EQ(runTraining(other, nullptr, &error), TRAIN_FAILED);
+    EXPECT_NE(error.find("another run"), std::string::npos) << error;
+    EXPECT_EQ(readFile(o.state), saved) << "the state is left as it was";
+
+    TrainState state;
+    std::vector<uint8_t> bytes(saved.begin(), saved.end());
+    bytes[bytes.size() / 2] ^= 1;
+    EXPECT_FALSE(decodeState(bytes, &state, &error));
+    bytes.resize(bytes.size() - 100);
+    EXPECT_FALSE(decodeState(bytes, &state, &error));
+    EXPECT_FALSE(decodeState({}, &state, &error));
+
+    TrainOptions wrongSize = tinyRun(dir, "run");
+    wrongSize.hidden = 40;
+    EXPECT_EQ(runTraining(wrongSize, nullptr, &error), TRAIN_FAILED);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#!/bin/sh
+# Runs a generation of network training data in the background: PROCESSES
+# datagen processes at nice 19, seeds FIRST_SEED, FIRST_SEED + 1, ..., each
+# writing shards into DIR/seed-S/ (see tools/datagen.cpp) and its progress to
+# DIR/seed-S.log. The processes outlive this shell (setsid, nohup).
+#
+#   tools/datagen_run.sh start DIR FIRST_SEED PROCESSES SHARDS
+#   tools/datagen_run.sh resume DIR [SHARDS]
+#   tools/datagen_run.sh status DIR
+#
+# start builds datagen from the committed tree (a tree with changes is
+# refused), copies it to BIN_DIR/datagen-COMMIT (default: DIR/../bin) so
+# that later changes to the tree do not touch the running job, and records
+# the run in DIR/run.env. resume starts every seed of DIR/run.env whose
+# process is not running, with the recorded binary; each continues after the
+# last complete shard of its manifest (SHARDS raises the target). status
+# sums the manifests: shards, games, positions, positions per second per
+# process. Environment for start: NODES (soft limit a move, default 5000),
+# GAMES_PER_SHARD (default 250), OPENINGS (folder with noob_3moves.epd and
+# FRC_openings.epd, default ../shared/openings).
+set -eu
+cd "$(dirname "$0")/.."
+
+usage() { sed -n '7,9p' "$0" | sed 's/^# *//' >&2; exit 2; }
+
+# The seed's datagen is alive when its lock is held.
+running() { flock -n "$1/seed-$2/lock" true 2>/dev/null && return 1; [ -e "$1/seed-$2/lock" ]; }
+
+launch() {  # DIR SEED
+    if running "$1" "$2"; then echo "seed $2: running"; return; fi
+    setsid nohup nice -n 19 "$BIN" --data-dir "$1" --seed "$2" --shards "$SHARDS" --nodes "$NODES" \
+        --games-per-shard "$GAMES_PER_SHARD" --openings "$OPENINGS/noob_3moves.epd" \
+        --frc "$OPENINGS/FRC_openings.epd" --commit "$COMMIT" >>"$1/seed-$2.log" 2>&1 </dev/null &
+    pid=$!
+    # setsid gives the process a scheduling group of its own, where its nice
+    # value counts for nothing against other sessions: the group is niced
+    # too, once the new session exists.
+    tries=0
+    while [ "$(ps -o sid= -p "$pid" | tr -d ' ')" != "$pid" ] && [ "$tries" -lt 50 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ ! -w "/proc/$pid/autogroup" ] || echo 19 >"/proc/$pid/autogroup" 2>/dev/null || true
+    echo "seed $2: started (pid $pid, $(cat "/proc/$pid/autogroup" 2>/dev/null || echo "no autogroup"))"
+}
+
+status() {  # DIR
+    cat "$1"/seed-*/manifest.txt 2>/dev/null | awk '
+        $1 == "shard" { shards++; games += $4; positions += $6; seconds += $10 }
+        END { printf "%d shards, %d games, %d positions, %.0f positions/s per process\n",
+                     shards, games, positions, (seconds > 0 ? positions / seconds : 0) }'
+}
+
+command=${1:-}
+[ $# -ge 2 ] || usage
+DIR=$(realpath -m "$2")
+case "$command" in
+start)
+    [ $# -eq 5 ] || usage
+    [ ! -e "$DIR/run.env" ] || { echo "$DIR already holds a run: resume it" >&2; exit 1; }
+    [ -z "$(git status --porcelain)" ] || { echo "the tree has uncommitted changes: commit them first" >&2; exit 1; }
+    COMMIT=$(git rev-parse --short=12 HEAD)
+    BIN=$(realpath -m "${BIN_DIR:-$DIR/../bin}")/datagen-$COMMIT
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build -j "${JOBS:-4}" --target datagen >/dev/null
+    mkdir -p "$DIR" "$(dirname "$BIN")"
+    [ -e "$BIN" ] || cp build/datagen "$BIN"
+    OPENINGS=$(realpath "${OPENINGS:-../shared/openings}")
+    cat >"$DIR/run.env" <<END
+BIN=$BIN
+COMMIT=$COMMIT
+FIRST_SEED=$3
+PROCESSES=$4
+SHARDS=$5
+NODES=${NODES:-5000}
+GAMES_PER_SHARD=${GAMES_PER_SHARD:-250}
+OPENINGS=$OPENINGS
+END
+    ;;
+resume) [ $# -le 3 ] || usage ;;
+status) status "$DIR"; exit 0 ;;
+*) usage ;;
+esac
+
+# shellcheck source=/dev/null
+. "$DIR/run.env"
+[ "$command" = resume ] && [ $# -eq 3 ] && SHARDS=$3 && sed -i "s/^SHARDS=.*/SHARDS=$SHARDS/" "$DIR/run.env"
+i=0
+while [ "$i" -lt "$PROCESSES" ]; do
+    launch "$DIR" $((FIRST_SEED + i))
+    i=$((i + 1))
+done
