@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A limited engine through its UCI pipes: whole legal games at the lowest,
 a middle and the top UCI_Elo and at a low Skill Level, with and without
-pondering, against the full-strength engine; isready answered during a
+pondering, against the full-strength engine; a game that ends on the reply
+the engine ponders on, then a new game; isready answered during a
 limited go infinite, which still waits for stop and then plays a legal move;
 ponderhit on a limited search.
 
@@ -27,6 +28,16 @@ def uci_options(engine):
     return {name.lower(): option for name, option in engine.options.items()}
 
 
+def play(engine, board, limit, **options):
+    """python-chess keeps the board given to a pondering play and, when any
+    later command ends the pondering, promises a ponderhit if that board then
+    equals the pondered position; the next play sends only "ponderhit" and
+    returns the old search's move. The game's own board would match as soon
+    as the expected reply is pushed, so a game ending on it would hand its
+    last search to the next game; a copy stays the position that was asked."""
+    return engine.play(board.copy(), limit, **options)
+
+
 def play_game(limited, full, limited_is_white, ponder):
     """One game to its end (or MAX_PLIES); returns the number of plies played."""
     board = chess.Board()
@@ -34,9 +45,9 @@ def play_game(limited, full, limited_is_white, ponder):
     while not board.is_game_over(claim_draw=True) and board.ply() < MAX_PLIES:
         limited_to_move = (board.turn == chess.WHITE) == limited_is_white
         if limited_to_move:
-            result = limited.play(board, clock, ponder=ponder, game="limited")
+            result = play(limited, board, clock, ponder=ponder, game="limited")
         else:
-            result = full.play(board, chess.engine.Limit(nodes=3000), game="full")
+            result = play(full, board, chess.engine.Limit(nodes=3000), game="full")
         if result.move not in board.legal_moves:
             check(False, f"legal move {result.move} in {board.fen()}")
             break
@@ -65,6 +76,23 @@ def test_games(args):
                 plies = play_game(limited, full, limited_is_white=(number + ponder) % 2 == 0, ponder=ponder)
                 print(f"{setting} ponder={ponder}: {plies} plies", flush=True)
                 check(plies > 10, f"{setting} ponder={ponder}: a game of {plies} plies")
+
+
+def test_game_ending_on_pondered_reply(args):
+    """The reply the engine ponders on mates; the next game still gets its own move."""
+    with chess.engine.SimpleEngine.popen_uci(args.engine, timeout=HANG) as engine:
+        board = chess.Board("k7/8/1K6/8/8/8/8/7R b - - 0 1")
+        nodes = chess.engine.Limit(nodes=3000)
+        play(engine, board, nodes, game="one")  # a ponderhit needs a game under way
+        result = play(engine, board, nodes, ponder=True, game="one")
+        board.push(result.move)
+        if result.ponder in board.legal_moves:
+            board.push(result.ponder)
+        check(board.is_checkmate(), f"the engine ponders on the mate: {board.fen()}")
+        engine.configure({"Skill Level": 20})
+        start = chess.Board()
+        result = play(engine, start, nodes, game="one")
+        check(result.move in start.legal_moves, f"legal move {result.move} in the next game")
 
 
 def legal_bestmove(line, board):
@@ -112,7 +140,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--engine", required=True)
     args = parser.parse_args()
-    run_cases((("games", test_games), ("infinite and ponderhit", test_infinite_and_ponderhit)), args)
+    run_cases((("games", test_games), ("game ending on the pondered reply", test_game_ending_on_pondered_reply),
+               ("infinite and ponderhit", test_infinite_and_ponderhit)), args)
     return summary("strength")
 
 
