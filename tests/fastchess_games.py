@@ -26,7 +26,10 @@ FAULTS = re.compile(r"illegal|time|disconnect|stall|crash|abandon|timeout|not re
 def play(args, folder, variant, book, games):
     pgn, log = os.path.join(folder, f"{variant}.pgn"), os.path.join(folder, f"{variant}.log")
     runner = shlex.split(args.runner)
-    first = [f"cmd={runner[0]}", "args=" + " ".join(runner[1:] + [args.engine])] if runner else [f"cmd={args.engine}"]
+    first = [f"cmd={args.engine}"]
+    if runner:
+        # The emulator delays every answer, by more than the default overhead on a busy machine.
+        first = [f"cmd={runner[0]}", "args=" + " ".join(runner[1:] + [args.engine]), "option.MoveOverhead=300"]
     command = [args.fastchess,
                "-engine", *first, "name=first",
                "-engine", f"cmd={args.opponent or args.engine}", "name=second", "option.Threads=2",
