@@ -82,16 +82,21 @@ class UciEngine:
             raise RuntimeError("engine exited") from None
         return "" if line is None else line.decode("latin-1")
 
+    def first_line(self, prefix, timeout):
+        """The first line starting with prefix, as text, or None when none comes
+        within timeout seconds; EOFError at the end of the output."""
+        prefix, deadline = _bytes(prefix), time.monotonic() + timeout
+        while (line := self._take(deadline - time.monotonic())) is not None:
+            if line.startswith(prefix):
+                return line.decode("latin-1")
+        return None
+
     def wait_for(self, prefix, timeout):
         """True when a line starting with prefix arrives within timeout seconds."""
-        prefix, deadline = _bytes(prefix), time.monotonic() + timeout
         try:
-            while (line := self._take(deadline - time.monotonic())) is not None:
-                if line.startswith(prefix):
-                    return True
+            return self.first_line(prefix, timeout) is not None
         except EOFError:
-            pass
-        return False
+            return False
 
     def expect(self, prefix, timeout):
         """Returns (the first line starting with prefix, the lines before it), as text."""
