@@ -2,10 +2,10 @@
 the tools share.
 
 A thread reads the output into a queue, so every wait has a timeout, and
-every line read is kept in `output`; standard error is kept whole, so that a
-sanitizer's report can be found in it. Lines are the bytes the engine wrote
-(hostile input may draw any bytes back); the text forms decode them as
-Latin-1, which loses nothing."""
+every line read is kept in `output`, without its LF or CR LF; standard error
+is kept whole, so that a sanitizer's report can be found in it. Lines are
+the bytes the engine wrote (hostile input may draw any bytes back); the text
+forms decode them as Latin-1, which loses nothing."""
 import queue
 import subprocess
 import threading
@@ -30,8 +30,10 @@ class UciEngine:
         threading.Thread(target=self._read_errors, daemon=True).start()
 
     def _read_output(self):
+        # A line ends at LF or CR LF (Windows builds write CR LF).
         for line in self.proc.stdout:
-            self.lines.put(line.rstrip(b"\n"))
+            line = line[:-1] if line.endswith(b"\n") else line
+            self.lines.put(line[:-1] if line.endswith(b"\r") else line)
         self.lines.put(None)
 
     def _read_errors(self):
