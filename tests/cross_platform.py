@@ -20,7 +20,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 import resources  # noqa: E402
 # The harness's own failures (an engine that does not quit) count here too.
-from uci_harness import FAILURES, Engine, fail  # noqa: E402
+from uci_harness import FAILURES, close, fail, start_engine  # noqa: E402
 
 TB_FEN = "4k3/8/8/8/3n4/8/4P3/R3K3 w - - 0 1"
 VARIANTS = ["tessaryn", "tessaryn-popcnt", "tessaryn-popcnt-avx", "tessaryn-pext"]
@@ -47,14 +47,14 @@ def bench_total(command):
 
 def tablebase_search(command, path):
     """The last report line and the bestmove of a fixed-depth search that probes the tables."""
-    engine = Engine(command, startup_seconds=60)
+    engine = start_engine(command, startup_seconds=60)
     engine.send(f"setoption name SyzygyPath value {path}")
     engine.send("isready")
     _, loading = engine.expect("readyok", 60)
     engine.send(f"position fen {TB_FEN}")
     engine.send("go depth 10")
     line, before = engine.expect("bestmove", 120)
-    engine.close()
+    close(engine)
     print(f"{command[-1]}: {before[-1]} {line}", flush=True)
     found = [l for l in loading if l.startswith("info string Found")]
     report = [l for l in before if l.startswith("info depth 10 ")]
@@ -85,7 +85,7 @@ def check_tablebase_dialogue(command, native, windows):
 def check_dialogue(command, native, windows):
     check_tablebase_dialogue(command, native, windows)
 
-    engine = Engine(command, startup_seconds=60)
+    engine = start_engine(command, startup_seconds=60)
     # A Ctrl-Z byte is no end of input (as it would be in Windows' text mode).
     engine.send("no\x1acommand")
     engine.ready()

@@ -14,7 +14,7 @@ import time
 import chess
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from uci_harness import FAILURES, Engine, best_move_of, fail  # noqa: E402
+from uci_harness import FAILURES, best_move_of, close, fail, start_engine  # noqa: E402
 
 MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"
 HANG = 20  # seconds: far beyond any answer these cases wait for
@@ -259,7 +259,7 @@ def check_quit_during_search(command):
 
 def with_engine(command, options, checks):
     """Runs the checks on one engine; a hang or an early exit fails them and ends the engine."""
-    engine = Engine(command, options)
+    engine = start_engine(command, options)
     try:
         for check in checks:
             check(engine)
@@ -267,7 +267,7 @@ def with_engine(command, options, checks):
         fail(f"{check.__name__}: {error}")
         engine.proc.kill()
         return
-    engine.close()
+    close(engine)
 
 
 def main():

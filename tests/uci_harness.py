@@ -8,11 +8,13 @@ Every move is checked against the legal moves of the referee (the engine's
 own move generator in a separate program) and every move must arrive before
 the mover's clock has run out by more than the move overhead."""
 import argparse
-import queue
+import os
 import subprocess
 import sys
-import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from uci_engine import UciEngine  # noqa: E402
 
 MOVE_OVERHEAD_MS = 100
 FAILURES = []
@@ -23,66 +25,14 @@ def fail(message):
     print("FAIL: " + message, flush=True)
 
 
-class Engine:
-    def __init__(self, command, options=(), startup_seconds=5):
-        self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-        self.send("uci")
-        self.expect("uciok", startup_seconds)
-        for name, value in options:
-            self.send(f"setoption name {name} value {value}")
-        self.ready()
+def start_engine(command, options=(), startup_seconds=5):
+    """The engine after uci, the options as (name, value) pairs and isready."""
+    return UciEngine(command).handshake(options, startup_seconds)
 
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-        self.lines.put(None)
 
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def next_line(self, timeout):
-        try:
-            line = self.lines.get(timeout=timeout)
-        except queue.Empty:
-            return ""
-        if line is None:
-            raise RuntimeError("engine exited")
-        return line
-
-    def expect(self, prefix, timeout):
-        """Returns (the first line starting with prefix, the lines before it)."""
-        deadline = time.monotonic() + timeout
-        before = []
-        while time.monotonic() < deadline:
-            line = self.next_line(deadline - time.monotonic())
-            if line.startswith(prefix):
-                return line, before
-            if line:
-                before.append(line)
-        raise RuntimeError(f"no '{prefix}' within {timeout} s; last lines {before[-3:]}")
-
-    def quiet_for(self, prefix, seconds):
-        """True when no line starting with prefix arrives for that long."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if self.next_line(deadline - time.monotonic()).startswith(prefix):
-                return False
-        return True
-
-    def ready(self):
-        self.send("isready")
-        self.expect("readyok", 10)
-
-    def close(self):
-        try:
-            self.send("quit")
-            self.proc.wait(timeout=5)
-        except Exception:
-            self.proc.kill()
-            fail("engine did not quit")
+def close(engine):
+    if engine.finish(5) is None:
+        fail("engine did not quit")
 
 
 class Referee:
@@ -155,7 +105,7 @@ def check_stop_ends(engine, referee, go_line, label):
 
 
 def check_dialogues(command, referee):
-    engine = Engine(command, [("Threads", 2)])
+    engine = start_engine(command, [("Threads", 2)])
 
     check_stop_ends(engine, referee, "go infinite", "go infinite")
     engine.send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1")
@@ -221,7 +171,7 @@ def check_dialogues(command, referee):
         if best_move_of(line)[0] not in referee.judge("position startpos")[1]:
             fail(f"stop at once: {line}")
     engine.ready()
-    engine.close()
+    close(engine)
 
 
 def main():
@@ -237,14 +187,14 @@ def main():
     games = [(1000, 10, 2), (2000, 20, 1)] + ([(10000, 100, 1)] if args.long else [])
     for base, inc, count in games:
         for game in range(count):
-            engines = [Engine([args.engine]), Engine([args.engine], [("Threads", 2), ("Hash", 8)])]
+            engines = [start_engine([args.engine]), start_engine([args.engine], [("Threads", 2), ("Hash", 8)])]
             if game % 2:
                 engines.reverse()
             label = f"game {base}+{inc} #{game + 1}"
             result, plies = play_game(engines, referee, base, inc, 400, label)
             print(f"{label}: {result} after {plies} plies", flush=True)
             for engine in engines:
-                engine.close()
+                close(engine)
     referee.proc.kill()
 
     print(f"{len(FAILURES)} failures")

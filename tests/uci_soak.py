@@ -13,13 +13,15 @@ side by side.
 
 A frozen process is killed and replaced, so that one run counts every freeze."""
 import argparse
-import queue
+import os
 import shlex
 import subprocess
 import sys
-import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from uci_engine import UciEngine  # noqa: E402
 
 # A game's clocked search, and one so short that the threads start and end
 # many times a second.
@@ -31,25 +33,13 @@ class Freeze(Exception):
     pass
 
 
-class Process:
-    def __init__(self, command):
-        self.errors = tempfile.TemporaryFile()  # what the emulator or the engine says of a failure
-        self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=self.errors, text=True, bufsize=1)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-        self.lines.put(None)
+class Process(UciEngine):
+    """The shared engine wrapper; whatever keeps an answer from coming is a Freeze."""
 
     def send(self, line):
-        try:
-            self.proc.stdin.write(line + "\n")
-            self.proc.stdin.flush()
-        except OSError as error:
-            raise Freeze(f"cannot send {line!r}: {error}{self.exit_report()}")
+        if not super().send(line):
+            raise Freeze(f"cannot send {line!r}{self.exit_report()}")
+        return True
 
     def exit_report(self):
         """The exit status and the end of standard error, once the process has ended."""
@@ -57,8 +47,7 @@ class Process:
             status = self.proc.wait(timeout=5)
         except subprocess.TimeoutExpired:
             return ""
-        self.errors.seek(0)
-        said = self.errors.read().decode("latin-1").strip()[-400:]
+        said = self.errors.decode("latin-1").strip()[-400:]
         return f"; exit status {status}" + (f", standard error: {said!r}" if said else "")
 
     def ask(self, line, answer, seconds, step="", grace=0):
@@ -66,36 +55,28 @@ class Process:
         late answer fails too; waiting grace seconds more tells it from none."""
         self.send(line)
         start = time.monotonic()
-        got = self.expect(answer, start + seconds)
+        got = self.expect_by(answer, start + seconds)
         if got is not None:
             return got
-        late = self.expect(answer, start + seconds + grace) if grace else None
+        late = self.expect_by(answer, start + seconds + grace) if grace else None
         what = f"came after {time.monotonic() - start:.1f} s" if late else "never came"
         raise Freeze(f"{answer!r} {what}, allowed {seconds:g} s, after {line!r}{step}")
 
-    def expect(self, answer, deadline):
-        while True:
-            try:
-                got = self.lines.get(timeout=max(deadline - time.monotonic(), 0.001))
-            except queue.Empty:
-                return None
-            if got is None:
-                raise Freeze(f"the engine exited while {answer!r} was awaited{self.exit_report()}")
-            if got.startswith(answer):
-                return got
+    def expect_by(self, answer, deadline):
+        try:
+            return self.first_line(answer, max(deadline - time.monotonic(), 0.001))
+        except EOFError:
+            raise Freeze(f"the engine exited while {answer!r} was awaited{self.exit_report()}") from None
 
     def end(self):
         try:
-            self.send("quit")
-            self.proc.wait(timeout=10)
-        except (Freeze, subprocess.TimeoutExpired):
+            self.finish(10)
+        except Freeze:
             self.kill()
-        self.errors.close()
 
     def kill(self):
         self.proc.kill()
         self.proc.wait()
-        self.errors.close()
 
 
 class Tally:

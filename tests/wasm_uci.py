@@ -13,7 +13,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from uci_harness import FAILURES, Engine, best_move_of, fail  # noqa: E402
+from uci_harness import FAILURES, best_move_of, close, fail, start_engine  # noqa: E402
 
 HANG = 60  # seconds
 MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"
@@ -133,7 +133,7 @@ def main():
     parser.add_argument("--engine", required=True)
     parser.add_argument("--native", required=True)
     args = parser.parse_args()
-    wasm, native = Engine([args.engine], startup_seconds=HANG), Engine([args.native])
+    wasm, native = start_engine([args.engine], startup_seconds=HANG), start_engine([args.native])
     try:
         for check in (lambda: check_same_searches(wasm, native), lambda: check_bad_input(wasm, native),
                       lambda: check_dialogue_during_search(wasm), lambda: check_two_threads(wasm),
@@ -144,8 +144,8 @@ def main():
         wasm.proc.kill()
         native.proc.kill()
     else:
-        wasm.close()
-        native.close()
+        close(wasm)
+        close(native)
     print(f"{len(FAILURES)} failures")
     return 1 if FAILURES else 0
 

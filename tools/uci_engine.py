@@ -2,10 +2,10 @@
 the tools share.
 
 A thread reads the output into a queue, so every wait has a timeout, and
-every line read is kept in `output`; standard error is kept whole, so that a
-sanitizer's report can be found in it. Lines are the bytes the engine wrote
-(hostile input may draw any bytes back); the text forms decode them as
-Latin-1, which loses nothing."""
+every line read is kept in `output`, without its LF or CR LF; standard error
+is kept whole, so that a sanitizer's report can be found in it. Lines are
+the bytes the engine wrote (hostile input may draw any bytes back); the text
+forms decode them as Latin-1, which loses nothing."""
 import queue
 import subprocess
 import threading
@@ -30,8 +30,10 @@ class UciEngine:
         threading.Thread(target=self._read_errors, daemon=True).start()
 
     def _read_output(self):
+        # A line ends at LF or CR LF (Windows builds write CR LF).
         for line in self.proc.stdout:
-            self.lines.put(line.rstrip(b"\n"))
+            line = line[:-1] if line.endswith(b"\n") else line
+            self.lines.put(line[:-1] if line.endswith(b"\r") else line)
         self.lines.put(None)
 
     def _read_errors(self):
@@ -82,16 +84,21 @@ class UciEngine:
             raise RuntimeError("engine exited") from None
         return "" if line is None else line.decode("latin-1")
 
+    def first_line(self, prefix, timeout):
+        """The first line starting with prefix, as text, or None when none comes
+        within timeout seconds; EOFError at the end of the output."""
+        prefix, deadline = _bytes(prefix), time.monotonic() + timeout
+        while (line := self._take(deadline - time.monotonic())) is not None:
+            if line.startswith(prefix):
+                return line.decode("latin-1")
+        return None
+
     def wait_for(self, prefix, timeout):
         """True when a line starting with prefix arrives within timeout seconds."""
-        prefix, deadline = _bytes(prefix), time.monotonic() + timeout
         try:
-            while (line := self._take(deadline - time.monotonic())) is not None:
-                if line.startswith(prefix):
-                    return True
+            return self.first_line(prefix, timeout) is not None
         except EOFError:
-            pass
-        return False
+            return False
 
     def expect(self, prefix, timeout):
         """Returns (the first line starting with prefix, the lines before it), as text."""
