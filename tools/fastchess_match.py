@@ -58,6 +58,8 @@ def fastchess_command(o):
         name_b += "-b"
     command = [FASTCHESS] + engine_args(o.a, name_a, o.option_a) + engine_args(o.b, name_b, o.option_b)
     command += ["-each", f"tc={o.tc}", f"option.Hash={o.hash}", "option.Threads=1"] + [f"option.{x}" for x in o.option]
+    if o.nodes:
+        command += [f"nodes={o.nodes}"]
     command += ["-variant", o.variant, "-openings", f"file={os.path.abspath(openings)}", "format=epd", "order=random",
                 "-srand", str(o.seed), "-rounds", str((o.games + 1) // 2), "-repeat",
                 "-concurrency", str(o.concurrency), "-recover", "-report", "penta=true",
@@ -98,6 +100,8 @@ def main():
     p.add_argument("--name-b")
     p.add_argument("--games", type=int, default=2000)
     p.add_argument("--tc", default="5+0.05")
+    p.add_argument("--nodes", type=int, help="also stop every search at this many nodes (a screening match: "
+                   "equal work whatever the speed, so no Elo figure at a time control)")
     p.add_argument("--concurrency", type=int, default=4)
     p.add_argument("--openings", help="EPD file; default noob_3moves.epd (FRC_openings.epd for Chess960)")
     p.add_argument("--variant", default="standard", choices=["standard", "fischerandom"])
