@@ -78,14 +78,14 @@ test-wasm: web all
 # Under wine also a soak of the game dialogue in several processes at once,
 # and games against the native build.
 WINE := WINEPREFIX=$(abspath $(WINBUILD))/wine WINEDEBUG=-all
-test-windows: windows all
+test-windows: windows tools
 	$(WINE) python3 tests/cross_platform.py --native $(BUILD) --runner wine --engine-dir $(WINBUILD) --suffix .exe
 	$(WINE) python3 tests/uci_soak.py --runner wine --engine $(WINBUILD)/$$(tools/best_engine.sh).exe \
 	    --searches 2000 --processes 8
 	$(WINE) python3 tests/fastchess_games.py --runner wine --engine $(WINBUILD)/$$(tools/best_engine.sh).exe \
 	    --opponent $(BUILD)/$$(tools/best_engine.sh) --games 4
 
-test-arm64: arm64 all
+test-arm64: arm64 tools
 	python3 tests/cross_platform.py --native $(BUILD) --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" \
 	    --engine-dir $(ARMBUILD)
 
