@@ -32,16 +32,30 @@ inline void nnueUpdateRow(int16_t* acc, const int16_t* row, int hidden) {
 #endif
 }
 
-// dst = src - the rows of subs + the rows of adds, in one pass over the values.
+#if defined(__AVX2__)
+// dst = src - the rows of subs + the rows of adds, up to Subs and Adds of them.
+template <int Subs, int Adds>
+inline void nnueApplyRowsUpTo(int16_t* dst, const int16_t* src, const int16_t* const* subs, int subCount,
+                              const int16_t* const* adds, int addCount, int hidden) {
+    for (int i = 0; i < hidden; i += 16) {
+        __m256i v = _mm256_loadu_si256((const __m256i*)(src + i));
+        for (int k = 0; k < Subs && k < subCount; k++)
+            v = _mm256_sub_epi16(v, _mm256_loadu_si256((const __m256i*)(subs[k] + i)));
+        for (int k = 0; k < Adds && k < addCount; k++)
+            v = _mm256_add_epi16(v, _mm256_loadu_si256((const __m256i*)(adds[k] + i)));
+        _mm256_storeu_si256((__m256i*)(dst + i), v);
+    }
+}
+#endif
+
+// dst = src - the rows of subs + the rows of adds (at most 3 each), in one
+// pass over the values.
 inline void nnueApplyRows(int16_t* dst, const int16_t* src, const int16_t* const* subs, int subCount,
                           const int16_t* const* adds, int addCount, int hidden) {
 #if defined(__AVX2__)
-    for (int i = 0; i < hidden; i += 16) {
-        __m256i v = _mm256_loadu_si256((const __m256i*)(src + i));
-        for (int k = 0; k < subCount; k++) v = _mm256_sub_epi16(v, _mm256_loadu_si256((const __m256i*)(subs[k] + i)));
-        for (int k = 0; k < addCount; k++) v = _mm256_add_epi16(v, _mm256_loadu_si256((const __m256i*)(adds[k] + i)));
-        _mm256_storeu_si256((__m256i*)(dst + i), v);
-    }
+    // A quiet move, the most frequent, with its counts fixed for the compiler.
+    if (subCount == 1 && addCount == 1) nnueApplyRowsUpTo<1, 1>(dst, src, subs, 1, adds, 1, hidden);
+    else nnueApplyRowsUpTo<3, 3>(dst, src, subs, subCount, adds, addCount, hidden);
 #else
     // Row by row, which compilers vectorise.
     if (dst != src) std::memcpy(dst, src, sizeof(int16_t) * size_t(hidden));

@@ -75,8 +75,10 @@ const char* nnueParse(NnueNetwork* network, const uint8_t* bytes, size_t size) {
     if (size != nnueFileBytes(layout)) return "network file has the wrong length";
 
     const uint8_t* p = bytes + NNUE_HEADER_BYTES;
-    network->featureWeights.resize(nnueFeatureBiasAt(layout));
-    readI16s(&p, network->featureWeights.data(), network->featureWeights.size());
+    // A new vector, so that a smaller network gives the memory of a larger one back.
+    std::vector<int16_t> featureWeights(nnueFeatureBiasAt(layout));
+    readI16s(&p, featureWeights.data(), featureWeights.size());
+    network->featureWeights.swap(featureWeights);
     readI16s(&p, network->featureBias, size_t(layout.hidden));
     for (int bucket = 0; bucket < layout.outputBuckets; bucket++)
         readI16s(&p, network->outputWeights[bucket], 2 * size_t(layout.hidden));
