@@ -113,7 +113,9 @@ const char* nnueLoadFile(const char* path) {
     return error;
 }
 
-void nnueRefreshPerspective(const NnueNetwork* network, const Board* board, int perspective, int16_t* values) {
+namespace {
+
+void refreshPerspective(const NnueNetwork* network, const Board* board, int perspective, int16_t* values) {
     const int hidden = network->layout.hidden;
     const NnueViewpoint view = nnueViewpoint(network, perspective, kingSquare(board, perspective));
     std::memcpy(values, network->featureBias, sizeof(int16_t) * size_t(hidden));
@@ -123,9 +125,11 @@ void nnueRefreshPerspective(const NnueNetwork* network, const Board* board, int 
     }
 }
 
+}  // namespace
+
 void nnueRefresh(const NnueNetwork* network, const Board* board, NnueAccumulator* acc) {
     for (int perspective = WHITE; perspective <= BLACK; perspective++)
-        nnueRefreshPerspective(network, board, perspective, acc->values[perspective]);
+        refreshPerspective(network, board, perspective, acc->values[perspective]);
 }
 
 int nnueBoardOutputBucket(const NnueNetwork* network, const Board* board) {

@@ -63,15 +63,13 @@ inline const int16_t* nnueFeatureRow(const NnueNetwork* network, NnueViewpoint v
            size_t(nnueFeature(view.bucket, view.orientation, perspective, piece, sq)) * network->layout.hidden;
 }
 
-// One perspective's values from the board alone.
-void nnueRefreshPerspective(const NnueNetwork* network, const Board* board, int perspective, int16_t* values);
 // Both perspectives from the board alone.
 void nnueRefresh(const NnueNetwork* network, const Board* board, NnueAccumulator* acc);
 // dst = src for one perspective with the recorded piece changes applied;
 // the perspective's view must be the same before and after them. Inline:
 // the search's most frequent update.
-inline void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* changes, int perspective, NnueViewpoint view,
-                      const int16_t* src, int16_t* dst) {
+inline void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* changes, int perspective,
+                             NnueViewpoint view, const int16_t* src, int16_t* dst) {
     const int16_t* subs[3];
     const int16_t* adds[3];
     int subCount = 0, addCount = 0;
@@ -83,6 +81,7 @@ inline void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* cha
     }
     nnueApplyRows(dst, src, subs, subCount, adds, addCount, network->layout.hidden);
 }
+
 // The output bucket of board's piece count.
 int nnueBoardOutputBucket(const NnueNetwork* network, const Board* board);
 // The network's value for the side to move, in centipawns.

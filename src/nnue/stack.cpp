@@ -10,8 +10,12 @@ void nnueResetCache(NnueAccumulatorCache* cache) {
         for (NnueCacheEntry& entry : perspective) entry.filled = false;
 }
 
-void nnueRebuildFromCache(const NnueNetwork* network, NnueAccumulatorCache* cache, const Board* board,
-                          int perspective, int16_t* values) {
+namespace {
+
+// One perspective's values for board from the cache entry of its view,
+// which then reflects board: only the pieces that differ cost a row.
+void rebuildFromCache(const NnueNetwork* network, NnueAccumulatorCache* cache, const Board* board,
+                      int perspective, int16_t* values) {
     const int hidden = network->layout.hidden;
     const int kingSq = kingSquare(board, perspective);
     const NnueViewpoint view = nnueViewpoint(network, perspective, kingSq);
@@ -39,8 +43,6 @@ void nnueRebuildFromCache(const NnueNetwork* network, NnueAccumulatorCache* cach
     }
     std::memcpy(values, entry->values, sizeof(int16_t) * size_t(hidden));
 }
-
-namespace {
 
 // Whether changes move perspective's king into another view.
 bool changesView(const NnueNetwork* network, const PieceChanges* changes, int perspective) {
@@ -72,7 +74,7 @@ int nnueEvaluateStack(NnueStackEntry* stack, NnueAccumulatorCache* cache, int he
     for (int perspective = WHITE; perspective <= BLACK; perspective++) {
         base[perspective] = incrementalBase(network, stack, height, perspective);
         if (base[perspective] < 0) {
-            nnueRebuildFromCache(network, cache, board, perspective, stack[height].acc.values[perspective]);
+            rebuildFromCache(network, cache, board, perspective, stack[height].acc.values[perspective]);
             stack[height].computed[perspective] = true;
             base[perspective] = height;
         }

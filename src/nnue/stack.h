@@ -37,10 +37,5 @@ inline void nnuePush(NnueStackEntry* entry, const PieceChanges* changes) {
 // Forgets every cached accumulator: after a new network, or a new game.
 void nnueResetCache(NnueAccumulatorCache* cache);
 
-// One perspective's values for board from the cache entry of its view,
-// which then reflects board.
-void nnueRebuildFromCache(const NnueNetwork* network, NnueAccumulatorCache* cache, const Board* board,
-                          int perspective, int16_t* values);
-
 // The network's value of board, which stands at height of stack.
 int nnueEvaluateStack(NnueStackEntry* stack, NnueAccumulatorCache* cache, int height, const Board* board);
