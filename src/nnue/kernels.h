@@ -57,7 +57,12 @@ inline void nnueApplyRows(int16_t* dst, const int16_t* src, const int16_t* const
     if (subCount == 1 && addCount == 1) nnueApplyRowsUpTo<1, 1>(dst, src, subs, 1, adds, 1, hidden);
     else nnueApplyRowsUpTo<3, 3>(dst, src, subs, subCount, adds, addCount, hidden);
 #else
-    // Row by row, which compilers vectorise.
+    // Loops with fixed rows, which compilers vectorise.
+    if (subCount == 1 && addCount == 1) {
+        const int16_t *sub = subs[0], *add = adds[0];
+        for (int i = 0; i < hidden; i++) dst[i] = int16_t(src[i] - sub[i] + add[i]);
+        return;
+    }
     if (dst != src) std::memcpy(dst, src, sizeof(int16_t) * size_t(hidden));
     for (int k = 0; k < subCount; k++) nnueUpdateRow<false>(dst, subs[k], hidden);
     for (int k = 0; k < addCount; k++) nnueUpdateRow<true>(dst, adds[k], hidden);
