@@ -74,11 +74,13 @@ test-wasm: web all
 	python3 tests/wasm_uci.py --engine $(WASMBUILD)/tessaryn-node --native $(BUILD)/tessaryn
 	node tests/web_page.mjs $(WASMBUILD)/web
 
-# The cross builds run under an emulator against the native build's answers.
+# The cross builds run under an emulator against the native build's answers
+# (with its random-network tool for a bucketed network).
 # Under wine also a soak of the game dialogue in several processes at once,
 # and games against the native build.
 WINE := WINEPREFIX=$(abspath $(WINBUILD))/wine WINEDEBUG=-all
 test-windows: windows all
+	cmake --build $(BUILD) -j $(JOBS) --target random-network
 	$(WINE) python3 tests/cross_platform.py --native $(BUILD) --runner wine --engine-dir $(WINBUILD) --suffix .exe
 	$(WINE) python3 tests/uci_soak.py --runner wine --engine $(WINBUILD)/$$(tools/best_engine.sh).exe \
 	    --searches 2000 --processes 8
@@ -86,6 +88,7 @@ test-windows: windows all
 	    --opponent $(BUILD)/$$(tools/best_engine.sh) --games 4
 
 test-arm64: arm64 all
+	cmake --build $(BUILD) -j $(JOBS) --target random-network
 	python3 tests/cross_platform.py --native $(BUILD) --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" \
 	    --engine-dir $(ARMBUILD)
 

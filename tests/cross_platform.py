@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks cross-compiled engines under an emulator against the native build:
-a capped perft suite, the default bench's node count, and a UCI dialogue
-(tablebase probe, go infinite and stop, pondering, quit).
+a capped perft suite, the default bench's node count, searches with a
+bucketed network, and a UCI dialogue (tablebase probe, go infinite and stop,
+pondering, quit).
 
   tests/cross_platform.py --native build --runner wine --engine-dir build-windows --suffix .exe
   tests/cross_platform.py --native build --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" --engine-dir build-arm64
@@ -14,10 +15,12 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
+import bucketed_network  # noqa: E402
 import resources  # noqa: E402
 # The harness's own failures (an engine that does not quit) count here too.
 from uci_harness import FAILURES, close, fail, start_engine  # noqa: E402
@@ -133,6 +136,7 @@ def main():
         fail(f"--help printed {usage[:200]!r}")
 
     want = bench_total([native])
+    supported = []
     for engine in engines:
         perft = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "perft_suite.py"), "--engine", engine,
                                 "--runner", args.runner, "--max-nodes", "200000", "--skip-unsupported"],
@@ -142,10 +146,20 @@ def main():
             fail(f"{engine}: perft suite failed")
         if "skipped" in perft.stdout:
             continue
+        supported.append(engine)
         got = bench_total(runner + [engine])
         print(f"{os.path.basename(engine)} bench: {got} nodes (native {want})", flush=True)
         if got != want:
             fail(f"{engine}: bench gives {got} nodes, the native build {want}")
+
+    # Searches with a bucketed network (tools/random_network.h), made by the native build's tool.
+    with tempfile.TemporaryDirectory() as directory:
+        network = bucketed_network.write_network(os.path.join(os.path.abspath(args.native), "random-network"),
+                                                 directory)
+        # Under wine the Linux root is drive Z:.
+        path = "Z:" + network.replace("/", "\\") if args.suffix == ".exe" else network
+        for engine in supported:
+            bucketed_network.check(runner + [engine], [native], path, network)
 
     # The dialogue with the fastest build the processor runs.
     runnable = [e for e in engines if os.path.basename(e).removesuffix(args.suffix) in
