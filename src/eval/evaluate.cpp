@@ -107,7 +107,9 @@ int networkContempt(const Board* board, PackedScore contempt) {
 }
 
 int evaluateBoard(EvalState* state, int height, const Board* board) {
-    if (USE_NNUE) return nnueEvaluateStack(state->nnueStack, height, board) + networkContempt(board, state->contempt);
+    if (USE_NNUE)
+        return nnueEvaluateStack(state->nnueStack, &state->nnueCache, height, board) +
+               networkContempt(board, state->contempt);
 
     int cached;
     if (getCachedEvaluation(state, board, &cached)) return fromSideToMove(board, cached);

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <utility>
 
+#include "bitboards/bits.h"
 #include "nnue/kernels.h"
 
 // Generated at build time from the network file in this directory.
@@ -27,26 +28,61 @@ void readI16s(const uint8_t** p, int16_t* out, size_t count) {
     for (size_t i = 0; i < count; i++, *p += 2) out[i] = readI16(*p);
 }
 
+bool hasMagic(const uint8_t* bytes, size_t size) {
+    return size >= sizeof NNUE_MAGIC && std::memcmp(bytes, NNUE_MAGIC, sizeof NNUE_MAGIC) == 0;
+}
+
+// The largest file any supported layout gives.
+size_t largestFileBytes() {
+    NnueLayout largest{};
+    largest.kingBuckets = NNUE_MAX_KING_BUCKETS;
+    largest.hidden = NNUE_MAX_HIDDEN;
+    largest.outputBuckets = NNUE_MAX_OUTPUT_BUCKETS;
+    return nnueFileBytes(largest);
+}
+
+// What is left when even the built-in network cannot be read: every value zero.
+void installZeroNetwork(NnueNetwork* network) {
+    network->layout = NnueLayout{};
+    network->layout.kingBuckets = 1;
+    network->layout.hidden = NNUE_HIDDEN_STEP;
+    network->layout.outputBuckets = 1;
+    network->activation = NNUE_CRELU;
+    network->scale = NNUE_OUTPUT_SCALE;
+    network->featureWeights.assign(nnueFeatureBiasAt(network->layout), 0);
+    std::memset(network->featureBias, 0, sizeof network->featureBias);
+    std::memset(network->outputWeights, 0, sizeof network->outputWeights);
+    std::memset(network->outputBias, 0, sizeof network->outputBias);
+}
+
 }  // namespace
 
 const char* nnueParse(NnueNetwork* network, const uint8_t* bytes, size_t size) {
     NnueHeader header;
-    if (!nnueReadHeader(bytes, size, &header)) return "not a network file";
-    const uint32_t hidden = header.hidden;
-    if (header.version != NNUE_VERSION) return "unsupported network version";
-    if (header.inputs != NNUE_INPUTS || hidden == 0 || hidden > NNUE_MAX_HIDDEN || hidden % NNUE_HIDDEN_STEP)
-        return "unsupported network sizes";
+    if (!nnueReadHeader(bytes, size, &header))
+        return hasMagic(bytes, size) ? "network file has the wrong length" : "not a network file";
+    if (header.version != NNUE_VERSION) {
+        static char message[96];
+        std::snprintf(message, sizeof message, "network file version %u is not supported; this engine reads version %u",
+                      unsigned(header.version), unsigned(NNUE_VERSION));
+        return message;
+    }
+    NnueLayout layout;
+    if (!nnueHeaderLayout(header, &layout)) return "unsupported network sizes or king bucket map";
     if (header.activation > NNUE_SCRELU || header.scale == 0 || header.scale > 10000 || header.qa != NNUE_QA ||
         header.qb != NNUE_QB)
         return "unsupported network parameters";
-    if (size != nnueFileBytes(int(hidden))) return "network file has the wrong length";
+    if (size != nnueFileBytes(layout)) return "network file has the wrong length";
 
     const uint8_t* p = bytes + NNUE_HEADER_BYTES;
-    readI16s(&p, network->featureWeights, nnueFeatureBiasAt(int(hidden)));
-    readI16s(&p, network->featureBias, hidden);
-    readI16s(&p, network->outputWeights, 2 * hidden);
-    network->outputBias = int32_t(readU32(p));
-    network->hidden = int(hidden);
+    network->featureWeights.resize(nnueFeatureBiasAt(layout));
+    readI16s(&p, network->featureWeights.data(), network->featureWeights.size());
+    readI16s(&p, network->featureBias, size_t(layout.hidden));
+    for (int bucket = 0; bucket < layout.outputBuckets; bucket++)
+        readI16s(&p, network->outputWeights[bucket], 2 * size_t(layout.hidden));
+    for (int bucket = 0; bucket < layout.outputBuckets; bucket++, p += 4)
+        network->outputBias[bucket] = int32_t(readU32(p));
+    network->layout = layout;
     network->activation = int(header.activation);
     network->scale = int(header.scale);
     return nullptr;
@@ -54,7 +90,7 @@ const char* nnueParse(NnueNetwork* network, const uint8_t* bytes, size_t size) {
 
 void nnueInit() {
     // The built-in network is checked by the tests; a broken one would leave a zero network.
-    if (nnueParse(&NnueActive, NnueEmbedded, NnueEmbeddedSize)) std::memset(&NnueActive, 0, sizeof NnueActive);
+    if (nnueParse(&NnueActive, NnueEmbedded, NnueEmbeddedSize)) installZeroNetwork(&NnueActive);
 }
 
 const char* nnueLoadFile(const char* path) {
@@ -64,56 +100,56 @@ const char* nnueLoadFile(const char* path) {
     uint8_t buffer[65536];
     size_t got;
     // A file longer than the largest network is rejected without reading it all.
-    const size_t limit = nnueFileBytes(NNUE_MAX_HIDDEN);
+    const size_t limit = largestFileBytes();
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() <= limit)
         bytes.insert(bytes.end(), buffer, buffer + got);
     std::fclose(file);
-    if (const char* error = nnueParse(&Candidate, bytes.data(), bytes.size())) return error;
-    std::memcpy(&NnueActive, &Candidate, sizeof Candidate);
-    return nullptr;
+    const char* error = nnueParse(&Candidate, bytes.data(), bytes.size());
+    if (!error) std::swap(NnueActive, Candidate);
+    // The candidate's weights are not needed until the next load.
+    std::vector<int16_t>().swap(Candidate.featureWeights);
+    return error;
 }
 
-namespace {
-
-const int16_t* featureRow(const NnueNetwork* network, int perspective, int piece, int sq) {
-    return network->featureWeights + nnueFeature(perspective, piece, sq) * network->hidden;
+void nnueRefreshPerspective(const NnueNetwork* network, const Board* board, int perspective, int16_t* values) {
+    const int hidden = network->layout.hidden;
+    const NnueViewpoint view = nnueViewpoint(network, perspective, kingSquare(board, perspective));
+    std::memcpy(values, network->featureBias, sizeof(int16_t) * size_t(hidden));
+    for (Bitboard occupied = occupiedSquares(board); occupied;) {
+        const int sq = poplsb(&occupied);
+        nnueUpdateRow<true>(values, nnueFeatureRow(network, view, perspective, board->squares[sq], sq), hidden);
+    }
 }
-
-}  // namespace
 
 void nnueRefresh(const NnueNetwork* network, const Board* board, NnueAccumulator* acc) {
-    const int hidden = network->hidden;
-    for (int perspective = WHITE; perspective <= BLACK; perspective++) {
-        int16_t* values = acc->values[perspective];
-        std::memcpy(values, network->featureBias, sizeof(int16_t) * hidden);
-        for (int sq = 0; sq < 64; sq++)
-            if (board->squares[sq] != EMPTY)
-                nnueUpdateRow<true>(values, featureRow(network, perspective, board->squares[sq], sq), hidden);
+    for (int perspective = WHITE; perspective <= BLACK; perspective++)
+        nnueRefreshPerspective(network, board, perspective, acc->values[perspective]);
+}
+
+void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* changes, int perspective, NnueViewpoint view,
+                      const int16_t* src, int16_t* dst) {
+    const int hidden = network->layout.hidden;
+    if (dst != src) std::memcpy(dst, src, sizeof(int16_t) * size_t(hidden));
+    for (int i = 0; i < changes->count; i++) {
+        const int piece = changes->piece[i], from = changes->from[i], to = changes->to[i];
+        if (piece == EMPTY) continue;
+        if (from != NO_SQUARE) nnueUpdateRow<false>(dst, nnueFeatureRow(network, view, perspective, piece, from), hidden);
+        if (to != NO_SQUARE) nnueUpdateRow<true>(dst, nnueFeatureRow(network, view, perspective, piece, to), hidden);
     }
 }
 
-void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* changes, const NnueAccumulator* src,
-                      NnueAccumulator* dst) {
-    const int hidden = network->hidden;
-    for (int perspective = WHITE; perspective <= BLACK; perspective++) {
-        int16_t* values = dst->values[perspective];
-        if (dst != src) std::memcpy(values, src->values[perspective], sizeof(int16_t) * hidden);
-        for (int i = 0; i < changes->count; i++) {
-            const int piece = changes->piece[i], from = changes->from[i], to = changes->to[i];
-            if (piece == EMPTY) continue;
-            if (from != NO_SQUARE) nnueUpdateRow<false>(values, featureRow(network, perspective, piece, from), hidden);
-            if (to != NO_SQUARE) nnueUpdateRow<true>(values, featureRow(network, perspective, piece, to), hidden);
-        }
-    }
+int nnueBoardOutputBucket(const NnueNetwork* network, const Board* board) {
+    return nnueOutputBucket(popcount(occupiedSquares(board)), network->layout.outputBuckets);
 }
 
-int nnueOutput(const NnueNetwork* network, const NnueAccumulator* acc, int sideToMove) {
-    const int hidden = network->hidden;
+int nnueOutput(const NnueNetwork* network, const NnueAccumulator* acc, int sideToMove, int outputBucket) {
+    const int hidden = network->layout.hidden;
     const bool squared = network->activation == NNUE_SCRELU;
-    int64_t sum = nnueDot(acc->values[sideToMove], network->outputWeights, hidden, squared)
-                + nnueDot(acc->values[!sideToMove], network->outputWeights + hidden, hidden, squared);
+    const int16_t* weights = network->outputWeights[outputBucket];
+    int64_t sum = nnueDot(acc->values[sideToMove], weights, hidden, squared)
+                + nnueDot(acc->values[!sideToMove], weights + hidden, hidden, squared);
     if (squared) sum /= NNUE_QA;
-    const int64_t value = (sum + network->outputBias) * network->scale / (NNUE_QA * NNUE_QB);
+    const int64_t value = (sum + network->outputBias[outputBucket]) * network->scale / (NNUE_QA * NNUE_QB);
     // Far from the mate scores whatever the weights.
     return int(value < -20000 ? -20000 : value > 20000 ? 20000 : value);
 }
@@ -121,5 +157,5 @@ int nnueOutput(const NnueNetwork* network, const NnueAccumulator* acc, int sideT
 int nnueEvaluateBoard(const NnueNetwork* network, const Board* board) {
     static thread_local NnueAccumulator acc;
     nnueRefresh(network, board, &acc);
-    return nnueOutput(network, &acc, board->turn);
+    return nnueOutput(network, &acc, board->turn, nnueBoardOutputBucket(network, board));
 }

@@ -5,23 +5,31 @@
 // same values.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "board/board.h"
 #include "nnue/architecture.h"
 
 struct NnueNetwork {
-    int hidden;
+    NnueLayout layout;
     int activation;
     int scale;
-    int32_t outputBias;
-    alignas(32) int16_t featureWeights[NNUE_INPUTS * NNUE_MAX_HIDDEN];
+    std::vector<int16_t> featureWeights;  // [king buckets x 768][hidden], sized by the file
     alignas(32) int16_t featureBias[NNUE_MAX_HIDDEN];
-    alignas(32) int16_t outputWeights[2 * NNUE_MAX_HIDDEN];
+    alignas(32) int16_t outputWeights[NNUE_MAX_OUTPUT_BUCKETS][2 * NNUE_MAX_HIDDEN];
+    int32_t outputBias[NNUE_MAX_OUTPUT_BUCKETS];
 };
 
 // Not over-aligned: it lives in the thread records, which come from calloc.
 struct NnueAccumulator {
     int16_t values[2][NNUE_MAX_HIDDEN];  // by perspective: white, black
+};
+
+// How one perspective sees the board: which king bucket's weights it uses
+// and the value every square is xor-ed with.
+struct NnueViewpoint {
+    int bucket;
+    int orientation;
 };
 
 // UseNNUE: the search evaluates with the network instead of the hand-tuned terms.
@@ -42,12 +50,29 @@ void nnueInit();
 // message saying why not, with the network in use kept.
 const char* nnueLoadFile(const char* path);
 
+inline NnueViewpoint nnueViewpoint(const NnueNetwork* network, int perspective, int kingSq) {
+    return {nnueKingBucket(network->layout, perspective, kingSq),
+            nnueOrientation(network->layout, perspective, kingSq)};
+}
+
+// The weights of one input: hidden values in a row.
+inline const int16_t* nnueFeatureRow(const NnueNetwork* network, NnueViewpoint view, int perspective, int piece,
+                                     int sq) {
+    return network->featureWeights.data() +
+           size_t(nnueFeature(view.bucket, view.orientation, perspective, piece, sq)) * network->layout.hidden;
+}
+
+// One perspective's values from the board alone.
+void nnueRefreshPerspective(const NnueNetwork* network, const Board* board, int perspective, int16_t* values);
 // Both perspectives from the board alone.
 void nnueRefresh(const NnueNetwork* network, const Board* board, NnueAccumulator* acc);
-// dst = src with the recorded piece changes applied.
-void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* changes, const NnueAccumulator* src,
-                      NnueAccumulator* dst);
+// dst = src for one perspective with the recorded piece changes applied;
+// the perspective's view must be the same before and after them.
+void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* changes, int perspective, NnueViewpoint view,
+                      const int16_t* src, int16_t* dst);
+// The output bucket of board's piece count.
+int nnueBoardOutputBucket(const NnueNetwork* network, const Board* board);
 // The network's value for the side to move, in centipawns.
-int nnueOutput(const NnueNetwork* network, const NnueAccumulator* acc, int sideToMove);
+int nnueOutput(const NnueNetwork* network, const NnueAccumulator* acc, int sideToMove, int outputBucket);
 // Refresh and output in one, for one-off evaluations.
 int nnueEvaluateBoard(const NnueNetwork* network, const Board* board);

@@ -59,7 +59,9 @@ void setEvalFile(UciState*, const char* path) {
     } else if (const char* error = nnueLoadFile(path)) {
         std::printf("info string EvalFile %s not loaded (%s), network unchanged\n", path, error);
     } else {
-        std::printf("info string loaded network %s (%d hidden)\n", path, NnueActive.hidden);
+        const NnueLayout& layout = NnueActive.layout;
+        std::printf("info string loaded network %s (%d king buckets%s, %d hidden, %d output buckets)\n", path,
+                    layout.kingBuckets, layout.mirrored ? " mirrored" : "", layout.hidden, layout.outputBuckets);
     }
 }
 
