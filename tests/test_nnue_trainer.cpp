@@ -140,10 +140,12 @@ TEST(NnueTrainer, EachPerspectiveIsMirroredAndBucketedByItsOwnKing) {
     TrainPosition p;
     ASSERT_TRUE(parseTrainLine(cases[0].line, &p));
     const NnueLayout plain = layoutOf({"none", false, 1}, 32);
-    EXPECT_EQ(featuresOf(plain, p, WHITE), std::multiset<int>({input(0, false, KING, "g1"), input(0, false, PAWN, "h2"),
-                                                               input(0, true, KING, "b7"), input(0, true, KNIGHT, "c6")}));
-    EXPECT_EQ(featuresOf(plain, p, BLACK), std::multiset<int>({input(0, false, KING, "b2"), input(0, false, KNIGHT, "c3"),
-                                                               input(0, true, KING, "g8"), input(0, true, PAWN, "h7")}));
+    const std::multiset<int> white = {input(0, false, KING, "g1"), input(0, false, PAWN, "h2"),
+                                      input(0, true, KING, "b7"), input(0, true, KNIGHT, "c6")};
+    const std::multiset<int> black = {input(0, false, KING, "b2"), input(0, false, KNIGHT, "c3"),
+                                      input(0, true, KING, "g8"), input(0, true, PAWN, "h7")};
+    EXPECT_EQ(featuresOf(plain, p, WHITE), white);
+    EXPECT_EQ(featuresOf(plain, p, BLACK), black);
 }
 
 // Sizes of one block of the hidden layer, and of two blocks and a part (the
@@ -188,7 +190,8 @@ TEST(NnueTrainer, GradientMatchesFiniteDifferences) {
         EXPECT_EQ(unused, 0u) << "gradients outside the rows of the inputs present";
         // Output buckets no position falls in have none either.
         std::set<int> usedBuckets;
-        for (const TrainPosition& p : positions) usedBuckets.insert(nnueOutputBucket(p.count, layoutCase.outputBuckets));
+        for (const TrainPosition& p : positions)
+            usedBuckets.insert(nnueOutputBucket(p.count, layoutCase.outputBuckets));
         for (int bucket = 0; bucket < layoutCase.outputBuckets; bucket++)
             if (!usedBuckets.count(bucket)) {
                 EXPECT_EQ(gradient[model.outputBias() + bucket], 0.0f) << bucket;

@@ -157,15 +157,24 @@ TEST(NnueTrainingRun, LossFallsAndTheStateHoldsTheRun) {
     EXPECT_EQ(readFile(o.out), std::string(network.begin(), network.end()));
 }
 
-TEST(NnueTrainingRun, RefusesAnotherRunsStateAndADamagedOne) {
+// A run stopped after three steps, its state saved.
+struct NnueTrainingRunStopped : testing::Test {
     TempDir dir;
-    writeTinySet(dir);
-    TrainOptions o = tinyRun(dir, "run");
-    o.stopAfter = 3;
+    TrainOptions o;
+    std::string saved;  // the state file's bytes
     std::string error;
-    ASSERT_EQ(runTraining(o, nullptr, &error), TRAIN_STOPPED) << error;
-    const std::string saved = readFile(o.state);
 
+    void SetUp() override {
+        writeTinySet(dir);
+        o = tinyRun(dir, "run");
+        o.stopAfter = 3;
+        ASSERT_EQ(runTraining(o, nullptr, &error), TRAIN_STOPPED) << error;
+        o.stopAfter = 0;
+        saved = readFile(o.state);
+    }
+};
+
+TEST_F(NnueTrainingRunStopped, RefusesAnotherRunsStateAndADamagedOne) {
     TrainOptions other = tinyRun(dir, "run");
     other.lambda = 0.5;
     EXPECT_EQ(runTraining(other, nullptr, &error), TRAIN_FAILED);
@@ -185,15 +194,7 @@ TEST(NnueTrainingRun, RefusesAnotherRunsStateAndADamagedOne) {
     EXPECT_EQ(runTraining(wrongSize, nullptr, &error), TRAIN_FAILED);
 }
 
-TEST(NnueTrainingRun, RefusesAStateOfAnotherLayoutOrAnOlderTrainer) {
-    TempDir dir;
-    writeTinySet(dir);
-    TrainOptions o = tinyRun(dir, "run");
-    o.stopAfter = 3;
-    std::string error;
-    ASSERT_EQ(runTraining(o, nullptr, &error), TRAIN_STOPPED) << error;
-    const std::string saved = readFile(o.state);
-    o.stopAfter = 0;
+TEST_F(NnueTrainingRunStopped, RefusesAStateOfAnotherLayoutOrAnOlderTrainer) {
     // Each differs from the saved run in the layout alone.
     const auto changes = {
         +[](TrainOptions* c) { c->hidden = 48; },

@@ -136,10 +136,14 @@ bool parseTrainLine(const std::string& line, TrainPosition* p) {
     return true;
 }
 
-int positionFeatures(const NnueLayout& layout, const TrainPosition& p, int perspective, uint16_t* features) {
-    int king = perspective == WHITE ? 4 : 60;
+int positionKing(const TrainPosition& p, int colour) {
     for (int i = 0; i < p.count; i++)
-        if (p.pieces[i] == makePiece(KING, perspective)) king = p.squares[i];
+        if (p.pieces[i] == makePiece(KING, colour)) return p.squares[i];
+    return colour == WHITE ? 4 : 60;
+}
+
+int positionFeatures(const NnueLayout& layout, const TrainPosition& p, int perspective, uint16_t* features) {
+    const int king = positionKing(p, perspective);
     const int bucket = nnueKingBucket(layout, perspective, king);
     const int orientation = nnueOrientation(layout, perspective, king);
     for (int i = 0; i < p.count; i++)

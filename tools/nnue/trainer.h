@@ -25,9 +25,11 @@ struct TrainPosition {
 // false on a malformed line or one without exactly one king a side.
 bool parseTrainLine(const std::string& line, TrainPosition* position);
 
+// The square of colour's king; its home when there is none (no reader gives such a position).
+int positionKing(const TrainPosition& position, int colour);
+
 // The inputs of perspective (WHITE or BLACK) in layout, one a piece in the
-// position's order; returns their count. A position without that side's king
-// (which no reader gives) takes the bucket and orientation of its king's home.
+// position's order; returns their count.
 int positionFeatures(const NnueLayout& layout, const TrainPosition& position, int perspective, uint16_t* features);
 
 struct Model {

@@ -122,14 +122,15 @@ std::string settingsOf(const TrainOptions& o, const DataPlan& plan) {
     char text[1024];
     std::snprintf(text, sizeof text,
                   "hidden %d king-buckets %s mirror %d output-buckets %d activation %s epochs %d batch %zu "
-                  "lambda %.17g seed %llu buffer %llu schedule %s rate %.17g final-share %.17g drop-every %.17g drop-factor %.17g warmup %llu "
-                  "skip-in-check %d skip-tactical %d max-score %d skip-plies %d "
+                  "lambda %.17g seed %llu buffer %llu schedule %s rate %.17g final-share %.17g drop-every %.17g "
+                  "drop-factor %.17g warmup %llu skip-in-check %d skip-tactical %d max-score %d skip-plies %d "
                   "shards %zu positions %llu names %016llx threads %d",
                   o.hidden, o.kingBuckets.c_str(), o.mirrored, o.outputBuckets, o.squared ? "screlu" : "crelu",
-                  o.epochs, o.batch, o.lambda, (unsigned long long)o.seed, (unsigned long long)o.buffer, s.kind == SCHEDULE_COSINE ? "cosine" : "step", s.rate, s.finalShare,
-                  s.dropEvery, s.dropFactor, (unsigned long long)s.warmupSteps, f.skipInCheck, f.skipTactical,
-                  f.maxScore, f.skipPlies, plan.stream.shards.size(), (unsigned long long)plan.positions,
-                  (unsigned long long)names, o.threads);
+                  o.epochs, o.batch, o.lambda, (unsigned long long)o.seed, (unsigned long long)o.buffer,
+                  s.kind == SCHEDULE_COSINE ? "cosine" : "step", s.rate, s.finalShare, s.dropEvery, s.dropFactor,
+                  (unsigned long long)s.warmupSteps, f.skipInCheck, f.skipTactical, f.maxScore, f.skipPlies,
+                  plan.stream.shards.size(), (unsigned long long)plan.positions, (unsigned long long)names,
+                  o.threads);
     return text;
 }
 
@@ -159,7 +160,8 @@ struct Trainer {
     WorkerPool& pool;
     TrainState state;
     std::vector<std::vector<float>> gradients;  // by thread, zero between steps
-    std::vector<std::vector<TrainPosition>> positions;
+    std::vector<std::vector<TrainPosition>> positions, grouped;  // by thread: its share of the batch
+    std::vector<std::vector<uint64_t>> keys;
     std::vector<double> losses;
 };
 
@@ -202,6 +204,24 @@ void updateBlock(Trainer* t, size_t begin, size_t end, double rate, double c1, d
     }
 }
 
+// Puts positions whose kings stand in the same pair of buckets side by side
+// (in their order otherwise), so that a thread's passes keep to few rows of
+// the weights and of its gradient at a time.
+void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions,
+                        std::vector<uint64_t>* keys, std::vector<TrainPosition>* grouped) {
+    keys->clear();
+    for (size_t n = 0; n < positions->size(); n++) {
+        const TrainPosition& p = (*positions)[n];
+        const uint64_t pair = uint64_t(nnueKingBucket(layout, WHITE, positionKing(p, WHITE))) * NNUE_MAX_KING_BUCKETS +
+                              uint64_t(nnueKingBucket(layout, BLACK, positionKing(p, BLACK)));
+        keys->push_back(pair << 32 | n);
+    }
+    std::sort(keys->begin(), keys->end());
+    grouped->clear();
+    for (uint64_t key : *keys) grouped->push_back((*positions)[key & 0xFFFFFFFFu]);
+    positions->swap(*grouped);
+}
+
 // One step on a batch; returns its mean loss.
 double trainStep(Trainer* t, const std::vector<TrainingRecord>& batch, double rate) {
     const int threads = t->pool.size();
@@ -212,6 +232,8 @@ double trainStep(Trainer* t, const std::vector<TrainingRecord>& batch, double ra
         std::vector<TrainPosition>& mine = t->positions[size_t(i)];
         mine.clear();
         for (size_t n = begin; n < end; n++) mine.push_back(positionFromRecord(batch[n]));
+        if (model.layout.kingBuckets > 1)
+            groupByKingBuckets(model.layout, &mine, &t->keys[size_t(i)], &t->grouped[size_t(i)]);
         t->losses[size_t(i)] = addLossAndGradient(model, mine.data(), mine.size(), lambda, batch.size(),
                                                    t->gradients[size_t(i)].data(), t->ops);
     });
@@ -286,20 +308,22 @@ TrainOutcome runTraining(const TrainOptions& o, std::FILE* log, std::string* err
         return TRAIN_FAILED;
     }
     const VectorOps& ops = o.plainLoops ? plainVectorOps() : bestVectorOps();
-    Trainer t{o, ops, pool, {}, {}, {}, {}};
+    Trainer t{o, ops, pool, {}, {}, {}, {}, {}, {}};
     if (!startState(o, layout, settingsOf(o, plan), &t.state, log, error)) return TRAIN_FAILED;
     TrainProgress& progress = t.state.progress;
     const size_t n = t.state.model.weights.size();
     t.gradients.assign(size_t(pool.size()), std::vector<float>(n, 0.0f));
     t.positions.resize(size_t(pool.size()));
+    t.grouped.resize(size_t(pool.size()));
+    t.keys.resize(size_t(pool.size()));
     t.losses.assign(size_t(pool.size()), 0.0);
 
     const uint64_t stepsPerEpoch = (plan.positions + o.batch - 1) / o.batch;
     const uint64_t totalSteps = stepsPerEpoch * uint64_t(o.epochs);
     say(log, "network: %s (king buckets %s), %s, lambda %.2f, batch %zu, %llu steps an epoch, %d threads, %s loops, "
              "seed %llu (%.1f s)\n",
-        describeLayout(layout).c_str(), o.kingBuckets.c_str(), o.squared ? "screlu" : "crelu", o.lambda, o.batch, (unsigned long long)stepsPerEpoch,
-        pool.size(), ops.name, (unsigned long long)o.seed, seconds(start));
+        describeLayout(layout).c_str(), o.kingBuckets.c_str(), o.squared ? "screlu" : "crelu", o.lambda, o.batch,
+        (unsigned long long)stepsPerEpoch, pool.size(), ops.name, (unsigned long long)o.seed, seconds(start));
     if (plan.held.empty()) say(log, "warning: no held-out positions (one shard, or --holdout-share 0)\n");
     else if (progress.step == 0) say(log, "epoch 0: validation loss %.6f\n", heldOutLoss(&t, plan.held));
 
