@@ -148,6 +148,36 @@ TEST(NnueTrainer, EachPerspectiveIsMirroredAndBucketedByItsOwnKing) {
     EXPECT_EQ(featuresOf(plain, p, BLACK), black);
 }
 
+// Grouping reorders a batch and nothing else: every position once, those of
+// one pair of kings' buckets together and in their first order.
+TEST(NnueTrainer, GroupingByKingBucketsKeepsEveryPositionInOrderWithinAGroup) {
+    const NnueLayout layout = layoutOf({"16", true, 1}, 32);
+    const std::vector<TrainPosition> few = fixture();
+    std::vector<TrainPosition> positions;
+    for (int i = 0; i < 200; i++) {
+        positions.push_back(few[size_t(i * 3 % 8)]);
+        positions.back().score = int16_t(i);  // tells the copies apart
+    }
+    std::vector<uint64_t> keys;
+    std::vector<TrainPosition> grouped, scratch;
+    grouped = positions;
+    groupByKingBuckets(layout, &grouped, &keys, &scratch);
+    ASSERT_EQ(grouped.size(), positions.size());
+    const auto pairOf = [&layout](const TrainPosition& p) {
+        return std::make_pair(layout.kingBucket[positionKing(p, WHITE)], layout.kingBucket[positionKing(p, BLACK) ^ 56]);
+    };
+    std::set<int> seen, closedGroups;
+    for (size_t n = 0; n < grouped.size(); n++) {
+        EXPECT_TRUE(seen.insert(grouped[n].score).second) << "position " << grouped[n].score << " twice";
+        if (n == 0) continue;
+        const auto before = pairOf(grouped[n - 1]), now = pairOf(grouped[n]);
+        if (before == now) EXPECT_LT(grouped[n - 1].score, grouped[n].score) << "out of order within a group";
+        else EXPECT_TRUE(closedGroups.insert(before.first * 64 + before.second).second) << "a group split";
+    }
+    EXPECT_EQ(seen.size(), positions.size());
+    EXPECT_GE(closedGroups.size(), 2u) << "the fixture should span three pairs of buckets or more";
+}
+
 // Sizes of one block of the hidden layer, and of two blocks and a part (the
 // trainer goes through it 64 values at a time).
 const int HiddenSizes[] = {16, 144};

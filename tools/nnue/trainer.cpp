@@ -151,6 +151,21 @@ int positionFeatures(const NnueLayout& layout, const TrainPosition& p, int persp
     return p.count;
 }
 
+void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions,
+                        std::vector<uint64_t>* keys, std::vector<TrainPosition>* grouped) {
+    keys->clear();
+    for (size_t n = 0; n < positions->size(); n++) {
+        const TrainPosition& p = (*positions)[n];
+        const uint64_t pair = uint64_t(nnueKingBucket(layout, WHITE, positionKing(p, WHITE))) * NNUE_MAX_KING_BUCKETS +
+                              uint64_t(nnueKingBucket(layout, BLACK, positionKing(p, BLACK)));
+        keys->push_back(pair << 32 | n);
+    }
+    std::sort(keys->begin(), keys->end());
+    grouped->clear();
+    for (uint64_t key : *keys) grouped->push_back((*positions)[key & 0xFFFFFFFFu]);
+    positions->swap(*grouped);
+}
+
 bool hiddenSizeAllowed(int hidden) {
     return hidden > 0 && hidden <= NNUE_MAX_HIDDEN && hidden % NNUE_HIDDEN_STEP == 0;
 }

@@ -32,6 +32,12 @@ int positionKing(const TrainPosition& position, int colour);
 // position's order; returns their count.
 int positionFeatures(const NnueLayout& layout, const TrainPosition& position, int perspective, uint16_t* features);
 
+// Puts positions whose kings stand in the same pair of buckets side by side,
+// in their order otherwise, so that a pass over them keeps to few rows of the
+// weights and of the gradient at a time; keys and grouped are scratch space.
+void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions,
+                        std::vector<uint64_t>* keys, std::vector<TrainPosition>* grouped);
+
 struct Model {
     NnueLayout layout;
     bool squared;                // squared-clipped activation, else clipped

@@ -204,24 +204,6 @@ void updateBlock(Trainer* t, size_t begin, size_t end, double rate, double c1, d
     }
 }
 
-// Puts positions whose kings stand in the same pair of buckets side by side
-// (in their order otherwise), so that a thread's passes keep to few rows of
-// the weights and of its gradient at a time.
-void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions,
-                        std::vector<uint64_t>* keys, std::vector<TrainPosition>* grouped) {
-    keys->clear();
-    for (size_t n = 0; n < positions->size(); n++) {
-        const TrainPosition& p = (*positions)[n];
-        const uint64_t pair = uint64_t(nnueKingBucket(layout, WHITE, positionKing(p, WHITE))) * NNUE_MAX_KING_BUCKETS +
-                              uint64_t(nnueKingBucket(layout, BLACK, positionKing(p, BLACK)));
-        keys->push_back(pair << 32 | n);
-    }
-    std::sort(keys->begin(), keys->end());
-    grouped->clear();
-    for (uint64_t key : *keys) grouped->push_back((*positions)[key & 0xFFFFFFFFu]);
-    positions->swap(*grouped);
-}
-
 // One step on a batch; returns its mean loss.
 double trainStep(Trainer* t, const std::vector<TrainingRecord>& batch, double rate) {
     const int threads = t->pool.size();
