@@ -115,7 +115,7 @@ TEST(EvalCommand, RowsAddUpToTheEvaluation) {
         // The network's line is what the search would use under it, contempt included.
         {
             NetworkEvaluation network;
-            evalState->nnueStack[0].computed = false;
+            nnueMarkStale(&evalState->nnueStack[0]);
             EXPECT_EQ(networkSide, evaluateBoard(evalState.get(), 0, &state.board)) << fen;
         }
         EXPECT_EQ(networkWhite, state.board.turn == WHITE ? networkSide : -networkSide) << fen;

@@ -191,7 +191,8 @@ TEST(EvalDriver, ContemptMovesTheNetworksValue) {
     for (const Case& c : cases) {
         const Board board = boardFrom(c.fen);
         shifted->contempt = c.contempt;
-        plain->nnueStack[0].computed = shifted->nnueStack[0].computed = false;
+        nnueMarkStale(&plain->nnueStack[0]);
+        nnueMarkStale(&shifted->nnueStack[0]);
         EXPECT_EQ(evaluateBoard(shifted.get(), 0, &board) - evaluateBoard(plain.get(), 0, &board), c.shift) << c.fen;
     }
 }

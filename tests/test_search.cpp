@@ -333,7 +333,8 @@ TEST_F(SearchFixture, StaticEvalAfterANullMoveReusesThePreviousPly) {
     }
     NetworkEvaluation network;
     thread->moveStack[0] = MOVE_NULL;
-    thread->evalState.nnueStack[0].computed = thread->evalState.nnueStack[1].computed = false;
+    nnueMarkStale(&thread->evalState.nnueStack[0]);
+    nnueMarkStale(&thread->evalState.nnueStack[1]);
     EXPECT_EQ(staticEval(thread, &board), nnueEvaluateBoard(&NnueActive, &board));
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 void beginEvaluations(EvalState* state, PackedScore contempt) {
-    state->nnueStack[0].computed[WHITE] = state->nnueStack[0].computed[BLACK] = false;
+    nnueMarkStale(&state->nnueStack[0]);
     nnueResetCache(&state->nnueCache);
     if (state->contempt == contempt) return;
     state->contempt = contempt;

@@ -1,11 +1,16 @@
 #pragma once
 // The inner loops of the network: adding and subtracting a feature's weights
 // to an accumulator and the output's dot product. The AVX2 and the plain
-// versions compute the same integers: int16 sums wrap alike, and each 32-bit
-// lane of the dot product stays far from overflow for hidden sizes up to
-// NNUE_MAX_HIDDEN, so summing in another order changes nothing. Loads are
-// unaligned: the thread records come from calloc.
+// versions compute the same integers: int16 sums wrap alike, and no 32-bit
+// lane of the dot product overflows, so summing in another order changes
+// nothing. Each product is at most 255 x 32768 in size (the clipped value
+// times a weight, or times the 16-bit product of value and weight when
+// squared), and a lane sums hidden / 8 of them: under 2^30 for hidden sizes
+// up to NNUE_MAX_HIDDEN = 1024. Loads are unaligned: the thread records come
+// from calloc.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -24,6 +29,24 @@ inline void nnueUpdateRow(int16_t* acc, const int16_t* row, int hidden) {
     }
 #else
     for (int i = 0; i < hidden; i++) acc[i] = int16_t(Add ? acc[i] + row[i] : acc[i] - row[i]);
+#endif
+}
+
+// dst = src - the rows of subs + the rows of adds, in one pass over the values.
+inline void nnueApplyRows(int16_t* dst, const int16_t* src, const int16_t* const* subs, int subCount,
+                          const int16_t* const* adds, int addCount, int hidden) {
+#if defined(__AVX2__)
+    for (int i = 0; i < hidden; i += 16) {
+        __m256i v = _mm256_loadu_si256((const __m256i*)(src + i));
+        for (int k = 0; k < subCount; k++) v = _mm256_sub_epi16(v, _mm256_loadu_si256((const __m256i*)(subs[k] + i)));
+        for (int k = 0; k < addCount; k++) v = _mm256_add_epi16(v, _mm256_loadu_si256((const __m256i*)(adds[k] + i)));
+        _mm256_storeu_si256((__m256i*)(dst + i), v);
+    }
+#else
+    // Row by row, which compilers vectorise.
+    if (dst != src) std::memcpy(dst, src, sizeof(int16_t) * size_t(hidden));
+    for (int k = 0; k < subCount; k++) nnueUpdateRow<false>(dst, subs[k], hidden);
+    for (int k = 0; k < addCount; k++) nnueUpdateRow<true>(dst, adds[k], hidden);
 #endif
 }
 

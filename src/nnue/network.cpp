@@ -126,18 +126,6 @@ void nnueRefresh(const NnueNetwork* network, const Board* board, NnueAccumulator
         nnueRefreshPerspective(network, board, perspective, acc->values[perspective]);
 }
 
-void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* changes, int perspective, NnueViewpoint view,
-                      const int16_t* src, int16_t* dst) {
-    const int hidden = network->layout.hidden;
-    if (dst != src) std::memcpy(dst, src, sizeof(int16_t) * size_t(hidden));
-    for (int i = 0; i < changes->count; i++) {
-        const int piece = changes->piece[i], from = changes->from[i], to = changes->to[i];
-        if (piece == EMPTY) continue;
-        if (from != NO_SQUARE) nnueUpdateRow<false>(dst, nnueFeatureRow(network, view, perspective, piece, from), hidden);
-        if (to != NO_SQUARE) nnueUpdateRow<true>(dst, nnueFeatureRow(network, view, perspective, piece, to), hidden);
-    }
-}
-
 int nnueBoardOutputBucket(const NnueNetwork* network, const Board* board) {
     return nnueOutputBucket(popcount(occupiedSquares(board)), network->layout.outputBuckets);
 }

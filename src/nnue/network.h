@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "nnue/architecture.h"
+#include "nnue/kernels.h"
 
 struct NnueNetwork {
     NnueLayout layout;
@@ -67,9 +68,21 @@ void nnueRefreshPerspective(const NnueNetwork* network, const Board* board, int 
 // Both perspectives from the board alone.
 void nnueRefresh(const NnueNetwork* network, const Board* board, NnueAccumulator* acc);
 // dst = src for one perspective with the recorded piece changes applied;
-// the perspective's view must be the same before and after them.
-void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* changes, int perspective, NnueViewpoint view,
-                      const int16_t* src, int16_t* dst);
+// the perspective's view must be the same before and after them. Inline:
+// the search's most frequent update.
+inline void nnueApplyChanges(const NnueNetwork* network, const PieceChanges* changes, int perspective, NnueViewpoint view,
+                      const int16_t* src, int16_t* dst) {
+    const int16_t* subs[3];
+    const int16_t* adds[3];
+    int subCount = 0, addCount = 0;
+    for (int i = 0; i < changes->count; i++) {
+        const int piece = changes->piece[i], from = changes->from[i], to = changes->to[i];
+        if (piece == EMPTY) continue;
+        if (from != NO_SQUARE) subs[subCount++] = nnueFeatureRow(network, view, perspective, piece, from);
+        if (to != NO_SQUARE) adds[addCount++] = nnueFeatureRow(network, view, perspective, piece, to);
+    }
+    nnueApplyRows(dst, src, subs, subCount, adds, addCount, network->layout.hidden);
+}
 // The output bucket of board's piece count.
 int nnueBoardOutputBucket(const NnueNetwork* network, const Board* board);
 // The network's value for the side to move, in centipawns.

@@ -52,33 +52,41 @@ bool changesView(const NnueNetwork* network, const PieceChanges* changes, int pe
     return false;
 }
 
-void bringUpToDate(const NnueNetwork* network, NnueStackEntry* stack, NnueAccumulatorCache* cache, int height,
-                   const Board* board, int perspective) {
+// The height of perspective's nearest computed accumulator from which the
+// piece changes lead to board without a change of view; -1 when there is none.
+int incrementalBase(const NnueNetwork* network, const NnueStackEntry* stack, int height, int perspective) {
     int base = height;
     while (!stack[base].computed[perspective]) {
-        if (base == 0 || changesView(network, &stack[base].changes, perspective)) {
-            nnueRebuildFromCache(network, cache, board, perspective, stack[height].acc.values[perspective]);
-            stack[height].computed[perspective] = true;
-            return;
-        }
+        if (base == 0 || changesView(network, &stack[base].changes, perspective)) return -1;
         base--;
     }
-    // No king move of this perspective changed its view on the way up, so
-    // the board's view is every height's.
-    const NnueViewpoint view = nnueViewpoint(network, perspective, kingSquare(board, perspective));
-    for (int h = base + 1; h <= height; h++) {
-        nnueApplyChanges(network, &stack[h].changes, perspective, view, stack[h - 1].acc.values[perspective],
-                         stack[h].acc.values[perspective]);
-        stack[h].computed[perspective] = true;
-    }
+    return base;
 }
 
 }  // namespace
 
 int nnueEvaluateStack(NnueStackEntry* stack, NnueAccumulatorCache* cache, int height, const Board* board) {
     const NnueNetwork* network = &NnueActive;
-    for (int perspective = WHITE; perspective <= BLACK; perspective++)
-        if (!stack[height].computed[perspective])
-            bringUpToDate(network, stack, cache, height, board, perspective);
+    int base[2];
+    NnueViewpoint views[2];
+    for (int perspective = WHITE; perspective <= BLACK; perspective++) {
+        base[perspective] = incrementalBase(network, stack, height, perspective);
+        if (base[perspective] < 0) {
+            nnueRebuildFromCache(network, cache, board, perspective, stack[height].acc.values[perspective]);
+            stack[height].computed[perspective] = true;
+            base[perspective] = height;
+        }
+        // No king move changed the view between the base and board.
+        views[perspective] = nnueViewpoint(network, perspective, kingSquare(board, perspective));
+    }
+    for (int h = (base[WHITE] < base[BLACK] ? base[WHITE] : base[BLACK]) + 1; h <= height; h++) {
+        NnueStackEntry* entry = &stack[h];
+        for (int perspective = WHITE; perspective <= BLACK; perspective++) {
+            if (h <= base[perspective]) continue;
+            nnueApplyChanges(network, &entry->changes, perspective, views[perspective],
+                             stack[h - 1].acc.values[perspective], entry->acc.values[perspective]);
+            entry->computed[perspective] = true;
+        }
+    }
     return nnueOutput(network, &stack[height].acc, board->turn, nnueBoardOutputBucket(network, board));
 }

@@ -25,10 +25,13 @@ struct NnueAccumulatorCache {
     NnueCacheEntry entries[2][2 * NNUE_MAX_KING_BUCKETS];  // by perspective and view
 };
 
+// The entry's accumulator must be brought up to date before its next use.
+inline void nnueMarkStale(NnueStackEntry* entry) { entry->computed[WHITE] = entry->computed[BLACK] = false; }
+
 // The entry of a new height after a move or pass from the one below.
 inline void nnuePush(NnueStackEntry* entry, const PieceChanges* changes) {
     entry->changes = *changes;
-    entry->computed[WHITE] = entry->computed[BLACK] = false;
+    nnueMarkStale(entry);
 }
 
 // Forgets every cached accumulator: after a new network, or a new game.

@@ -1,0 +1,62 @@
+#pragma once
+// Network files of any supported layout with deterministic random weights,
+// for the tests and for speed measurements: large enough that a missed or
+// doubled input shows in every value, small enough that accumulators stay
+// mostly between the clipping bounds. The generator is written out here so
+// that a seed gives the same bytes with every compiler.
+#include <cstdint>
+#include <vector>
+
+#include "nnue/architecture.h"
+
+// A king bucket map for kingBuckets buckets: ranks and (folded, in a
+// mirrored network) files grouped evenly.
+inline NnueLayout randomNetworkLayout(int kingBuckets, bool mirrored, int hidden, int outputBuckets) {
+    NnueLayout layout{};
+    layout.kingBuckets = kingBuckets;
+    layout.mirrored = mirrored;
+    layout.hidden = hidden;
+    layout.outputBuckets = outputBuckets;
+    for (int sq = 0; sq < NNUE_SQUARES; sq++) {
+        const int file = sq % 8, rank = sq / 8;
+        const int cell = mirrored ? rank * 4 + (file < 4 ? file : 7 - file) : sq / 2;  // 32 cells either way
+        layout.kingBucket[sq] = uint8_t(cell * kingBuckets / 32);
+    }
+    return layout;
+}
+
+inline std::vector<uint8_t> randomNetworkFile(const NnueLayout& layout, bool squared, uint64_t seed) {
+    uint64_t state = seed;
+    const auto next = [&state] {  // splitmix64
+        uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    };
+    const auto uniform = [&next](int limit) { return int(next() % uint64_t(2 * limit + 1)) - limit; };
+
+    NnueHeader header{};
+    header.version = NNUE_VERSION;
+    header.bucketInputs = NNUE_BUCKET_INPUTS;
+    header.kingBuckets = uint32_t(layout.kingBuckets);
+    header.mirrored = layout.mirrored ? 1 : 0;
+    header.hidden = uint32_t(layout.hidden);
+    header.outputBuckets = uint32_t(layout.outputBuckets);
+    header.activation = squared ? NNUE_SCRELU : NNUE_CRELU;
+    header.scale = NNUE_OUTPUT_SCALE;
+    header.qa = NNUE_QA;
+    header.qb = NNUE_QB;
+    for (int sq = 0; sq < NNUE_SQUARES; sq++) header.kingBucket[sq] = layout.kingBucket[sq];
+
+    std::vector<uint8_t> bytes(nnueFileBytes(layout));
+    nnueWriteHeader(header, bytes.data());
+    uint8_t* p = bytes.data() + NNUE_HEADER_BYTES;
+    const auto put = [&p](uint32_t value, int size) {
+        for (int i = 0; i < size; i++) *p++ = uint8_t(value >> (8 * i));
+    };
+    for (size_t i = 0; i < nnueFeatureBiasAt(layout); i++) put(uint32_t(uniform(48)), 2);
+    for (int i = 0; i < layout.hidden; i++) put(uint32_t(uniform(48) + 64), 2);
+    for (size_t i = nnueOutputWeightsAt(layout); i < nnueOutputBiasAt(layout); i++) put(uint32_t(uniform(127)), 2);
+    for (int i = 0; i < layout.outputBuckets; i++) put(uint32_t(uniform(NNUE_QA * NNUE_QB * 2)), 4);
+    return bytes;
+}
