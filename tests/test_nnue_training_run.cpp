@@ -195,16 +195,19 @@ TEST_F(NnueTrainingRunStopped, RefusesAnotherRunsStateAndADamagedOne) {
 }
 
 TEST_F(NnueTrainingRunStopped, RefusesAStateOfAnotherLayoutOrAnOlderTrainer) {
-    // Each differs from the saved run in the layout alone.
-    const auto changes = {
-        +[](TrainOptions* c) { c->hidden = 48; },
-        +[](TrainOptions* c) { c->kingBuckets = "4"; },
-        +[](TrainOptions* c) { c->mirrored = true; },
-        +[](TrainOptions* c) { c->outputBuckets = 2; },
-    };
-    for (auto change : changes) {
+    // Each differs from the saved run (32 hidden, no buckets) in the layout alone.
+    const struct {
+        int hidden;
+        const char* kingBuckets;
+        bool mirrored;
+        int outputBuckets;
+    } layouts[] = {{48, "none", false, 1}, {32, "4", false, 1}, {32, "none", true, 1}, {32, "none", false, 2}};
+    for (const auto& layout : layouts) {
         TrainOptions other = o;
-        change(&other);
+        other.hidden = layout.hidden;
+        other.kingBuckets = std::string(layout.kingBuckets);
+        other.mirrored = layout.mirrored;
+        other.outputBuckets = layout.outputBuckets;
         EXPECT_EQ(runTraining(other, nullptr, &error), TRAIN_FAILED);
         EXPECT_NE(error.find("another layout"), std::string::npos) << error;
         EXPECT_EQ(readFile(o.state), saved) << "the state is left as it was";
