@@ -1,9 +1,10 @@
 #pragma once
-// The king-bucket maps the trainer offers, by name. A map gives the bucket of
-// every square of the perspective's king, seen from its own side (rank 1 its
-// back rank). Every map is symmetric across files d and e, so a
-// mirrored network sees the same bucket on both halves, and finer near the
-// back rank, where the king stands most and the pieces around it matter most.
+// The king-bucket maps the trainer offers, by name, and the network layouts
+// made with them. A map gives the bucket of every square of the
+// perspective's king, seen from its own side (rank 1 its back rank). Every
+// map is symmetric across files d and e, so a mirrored network sees the same
+// bucket on both halves, and finer near the back rank, where the king stands
+// most and the pieces around it matter most.
 #include <cstdint>
 #include <string>
 
