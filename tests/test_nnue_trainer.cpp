@@ -1,13 +1,18 @@
-// The network trainer's model: reading positions, the gradient against
-// finite differences, the plain and AVX2 loops agreeing bit for bit, the loss
-// falling on a small fixture, and the quantised file evaluating as the float
-// model does in the engine.
+// The network trainer's model: reading positions, each perspective's inputs
+// from its own king, the gradient against finite differences, the plain and
+// AVX2 loops agreeing bit for bit, the loss falling on a small fixture, and
+// the quantised file evaluating as the float model does in the engine, for
+// plain and bucketed layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "nnue/king_buckets.h"
 #include "nnue/network.h"
 #include "nnue/trainer.h"
 #include "test_support.h"
@@ -46,8 +51,131 @@ TEST(NnueTrainer, ReadsPositionsFromTheSideToMovesView) {
     EXPECT_EQ(p.count, 3);
     EXPECT_EQ(p.score, -110);
     const char* const bad[] = {"", "no bars here", "8/8/8/8/8/8/8/8 w - - | 1",
-                               "rnbqkbnr/ppppxppp/8/8/8/8/8/8 w | 0 | 1"};
+                               "rnbqkbnr/ppppxppp/8/8/8/8/8/8 w | 0 | 1",
+                               "8/8/8/8/8/8/8/4K3 w - - 0 1 | 0 | 0.5",        // no black king
+                               "4k3/8/8/8/8/8/8/3KK3 w - - 0 1 | 0 | 0.5"};  // two white kings
     for (const char* line : bad) EXPECT_FALSE(parseTrainLine(line, &p)) << line;
+}
+
+// The layouts the model is checked in: today's, and bucketed ones with and
+// without mirroring.
+struct LayoutCase {
+    const char* kingBuckets;
+    bool mirrored;
+    int outputBuckets;
+};
+const LayoutCase Layouts[] = {{"none", false, 1}, {"4", true, 1}, {"8", false, 3}, {"16", true, 8}};
+
+NnueLayout layoutOf(const LayoutCase& c, int hidden) {
+    return makeLayout(*findKingBucketMap(c.kingBuckets), c.mirrored, hidden, c.outputBuckets);
+}
+
+std::string nameOf(const LayoutCase& c) {
+    return std::string("king buckets ") + c.kingBuckets + (c.mirrored ? " mirrored" : "") + ", output buckets " +
+           std::to_string(c.outputBuckets);
+}
+
+TEST(NnueTrainer, EveryKingBucketMapIsSymmetricAndUsesEveryBucket) {
+    for (const char* name : {"none", "4", "8", "16"}) {
+        const KingBucketMap* map = findKingBucketMap(name);
+        ASSERT_NE(map, nullptr) << name;
+        const NnueLayout layout = makeLayout(*map, true, 32, 1);
+        std::set<int> used;
+        for (int sq = 0; sq < 64; sq++) {
+            EXPECT_EQ(layout.kingBucket[sq], layout.kingBucket[sq ^ 7]) << name << " square " << sq;
+            used.insert(layout.kingBucket[sq]);
+        }
+        EXPECT_EQ(int(used.size()), map->buckets) << name;
+        EXPECT_EQ(*used.rbegin(), map->buckets - 1) << name;
+    }
+    EXPECT_EQ(findKingBucketMap("17"), nullptr);
+    // Maps are drawn rank 8 first: on the 16-bucket one, b1 and g1 share a bucket, b2 has another.
+    const NnueLayout sixteen = layoutOf({"16", true, 1}, 32);
+    EXPECT_NE(sixteen.kingBucket[sq("g1")], sixteen.kingBucket[sq("b2")]);
+    EXPECT_EQ(sixteen.kingBucket[sq("g1")], sixteen.kingBucket[sq("b1")]);
+}
+
+// The input a piece is: its bucket, whether it is the perspective's own, its
+// type and the square it appears on once the board is turned and mirrored.
+int input(int bucket, bool theirs, int type, const char* seenOn) {
+    return bucket * NNUE_BUCKET_INPUTS + (theirs ? NNUE_COLOUR_INPUTS : 0) + type * NNUE_SQUARES + sq(seenOn);
+}
+
+std::multiset<int> featuresOf(const NnueLayout& layout, const TrainPosition& p, int perspective) {
+    uint16_t features[32];
+    const int count = positionFeatures(layout, p, perspective, features);
+    return std::multiset<int>(features, features + count);
+}
+
+// Each perspective turns and mirrors the board by its own king: White's king
+// on g1 mirrors White's view (files e-h), Black's king on b7 (b2 from its
+// side) does not mirror Black's; and the other way round in the second
+// position. Bucket numbers are those of the 16-bucket map.
+TEST(NnueTrainer, EachPerspectiveIsMirroredAndBucketedByItsOwnKing) {
+    const NnueLayout layout = layoutOf({"16", true, 1}, 32);
+    const int g1 = layout.kingBucket[sq("g1")], b2 = layout.kingBucket[sq("b2")], b1 = layout.kingBucket[sq("b1")];
+    ASSERT_NE(g1, b2);
+    struct Case {
+        const char* line;
+        std::multiset<int> white, black;
+    } cases[] = {
+        {"8/1k6/2n5/8/8/8/7P/6K1 w - - 0 1 | 0 | 0.5",
+         {input(g1, false, KING, "b1"), input(g1, false, PAWN, "a2"), input(g1, true, KING, "g7"),
+          input(g1, true, KNIGHT, "f6")},
+         {input(b2, false, KING, "b2"), input(b2, false, KNIGHT, "c3"), input(b2, true, KING, "g8"),
+          input(b2, true, PAWN, "h7")}},
+        {"6k1/8/2n5/8/8/8/7P/1K6 b - - 0 1 | 0 | 0.5",
+         {input(b1, false, KING, "b1"), input(b1, false, PAWN, "h2"), input(b1, true, KING, "g8"),
+          input(b1, true, KNIGHT, "c6")},
+         {input(g1, false, KING, "b1"), input(g1, false, KNIGHT, "f3"), input(g1, true, KING, "g8"),
+          input(g1, true, PAWN, "a7")}},
+    };
+    for (const Case& c : cases) {
+        TrainPosition p;
+        ASSERT_TRUE(parseTrainLine(c.line, &p)) << c.line;
+        EXPECT_EQ(featuresOf(layout, p, WHITE), c.white) << c.line;
+        EXPECT_EQ(featuresOf(layout, p, BLACK), c.black) << c.line;
+    }
+    // Unmirrored and in one bucket, the inputs are today's: Black's the board turned, files kept.
+    TrainPosition p;
+    ASSERT_TRUE(parseTrainLine(cases[0].line, &p));
+    const NnueLayout plain = layoutOf({"none", false, 1}, 32);
+    const std::multiset<int> white = {input(0, false, KING, "g1"), input(0, false, PAWN, "h2"),
+                                      input(0, true, KING, "b7"), input(0, true, KNIGHT, "c6")};
+    const std::multiset<int> black = {input(0, false, KING, "b2"), input(0, false, KNIGHT, "c3"),
+                                      input(0, true, KING, "g8"), input(0, true, PAWN, "h7")};
+    EXPECT_EQ(featuresOf(plain, p, WHITE), white);
+    EXPECT_EQ(featuresOf(plain, p, BLACK), black);
+}
+
+// Grouping reorders a batch and nothing else: every position once, those of
+// one pair of kings' buckets together and in their first order.
+TEST(NnueTrainer, GroupingByKingBucketsKeepsEveryPositionInOrderWithinAGroup) {
+    const NnueLayout layout = layoutOf({"16", true, 1}, 32);
+    const std::vector<TrainPosition> few = fixture();
+    std::vector<TrainPosition> positions;
+    for (int i = 0; i < 200; i++) {
+        positions.push_back(few[size_t(i * 3 % 8)]);
+        positions.back().score = int16_t(i);  // tells the copies apart
+    }
+    std::vector<uint64_t> keys;
+    std::vector<TrainPosition> grouped, scratch;
+    grouped = positions;
+    groupByKingBuckets(layout, &grouped, &keys, &scratch);
+    ASSERT_EQ(grouped.size(), positions.size());
+    const auto pairOf = [&layout](const TrainPosition& p) {
+        return std::make_pair(layout.kingBucket[positionKing(p, WHITE)], layout.kingBucket[positionKing(p, BLACK) ^ 56]);
+    };
+    std::set<int> seen, closedGroups;
+    for (size_t n = 0; n < grouped.size(); n++) {
+        EXPECT_TRUE(seen.insert(grouped[n].score).second) << "position " << grouped[n].score << " twice";
+        if (n == 0) continue;
+        const auto before = pairOf(grouped[n - 1]), now = pairOf(grouped[n]);
+        if (before == now) EXPECT_LT(grouped[n - 1].score, grouped[n].score) << "out of order within a group";
+        else EXPECT_TRUE(closedGroups.insert(before.first * 64 + before.second).second) << "a group split";
+    }
+    EXPECT_EQ(seen.size(), positions.size());
+    EXPECT_GE(closedGroups.size(), 2u) << "the fixture should span three pairs of buckets or more";
 }
 
 // Sizes of one block of the hidden layer, and of two blocks and a part (the
@@ -63,23 +191,41 @@ std::vector<const VectorOps*> everyVectorOps() {
 
 TEST(NnueTrainer, GradientMatchesFiniteDifferences) {
     const std::vector<TrainPosition> positions = fixture();
+    for (const LayoutCase& layoutCase : Layouts)
     for (const VectorOps* ops : everyVectorOps())
     for (int hidden : HiddenSizes)
     for (bool squared : {false, true}) {
-        SCOPED_TRACE(std::string(ops->name) + " hidden " + std::to_string(hidden) + (squared ? " screlu" : " crelu"));
-        Model model = makeModel(hidden, squared, 3);
+        SCOPED_TRACE(nameOf(layoutCase) + ", " + ops->name + " hidden " + std::to_string(hidden) +
+                     (squared ? " screlu" : " crelu"));
+        Model model = makeModel(layoutOf(layoutCase, hidden), squared, 3);
         std::vector<float> gradient(model.weights.size(), 0.0f);
         lossAndGradient(model, positions.data(), positions.size(), 0.6, gradient.data(), *ops);
         // Every output weight and bias, and the feature weights of one input
-        // of each position in both views (the rows the sparse gradient touches).
+        // of each position in both perspectives (the rows the sparse gradient touches).
         std::vector<size_t> checked;
         for (size_t i = model.featureBias(); i < model.weights.size(); i++) checked.push_back(i);
+        std::set<size_t> usedRows;
         for (const TrainPosition& p : positions)
-            for (int view = 0; view < 2; view++)
-                for (int j = 0; j < hidden; j += 7)
-                    checked.push_back(size_t(viewedFeature(p.features[p.count - 1], view)) * hidden + j);
-        // A row no position has (a white pawn on the first rank) has no gradient.
-        for (int j = 0; j < hidden; j++) EXPECT_EQ(gradient[size_t(nnueFeature(WHITE, makePiece(PAWN, WHITE), 3)) * hidden + j], 0.0f);
+            for (int perspective : {WHITE, BLACK}) {
+                uint16_t features[32];
+                const int count = positionFeatures(model.layout, p, perspective, features);
+                usedRows.insert(features, features + count);
+                for (int j = 0; j < hidden; j += 7) checked.push_back(size_t(features[count - 1]) * hidden + j);
+            }
+        // Rows no position has (other buckets, other squares) have no gradient.
+        size_t unused = 0;
+        for (size_t row = 0; row < nnueFeatureInputs(model.layout); row++)
+            if (!usedRows.count(row))
+                for (int j = 0; j < hidden; j++) unused += gradient[row * hidden + j] != 0.0f;
+        EXPECT_EQ(unused, 0u) << "gradients outside the rows of the inputs present";
+        // Output buckets no position falls in have none either.
+        std::set<int> usedBuckets;
+        for (const TrainPosition& p : positions)
+            usedBuckets.insert(nnueOutputBucket(p.count, layoutCase.outputBuckets));
+        for (int bucket = 0; bucket < layoutCase.outputBuckets; bucket++)
+            if (!usedBuckets.count(bucket)) {
+                EXPECT_EQ(gradient[model.outputBias() + bucket], 0.0f) << bucket;
+            }
         const double base = lossAndGradient(model, positions.data(), positions.size(), 0.6, nullptr, *ops);
         int compared = 0, kinks = 0;
         for (size_t i : checked) {
@@ -112,30 +258,32 @@ TEST(NnueTrainer, BatchGradientIsThePositionsAddedInOrderWhateverTheLoops) {
     const std::vector<TrainPosition> few = fixture();
     std::vector<TrainPosition> positions;
     for (int i = 0; i < 1100; i++) positions.push_back(few[size_t(i * 5 % 8)]);  // more than one chunk
+    for (const LayoutCase& layoutCase : {Layouts[0], Layouts[3]})
     for (int hidden : HiddenSizes) {
-        const Model model = makeModel(hidden, true, 5);
+        SCOPED_TRACE(nameOf(layoutCase) + ", hidden " + std::to_string(hidden));
+        const Model model = makeModel(layoutOf(layoutCase, hidden), true, 5);
         std::vector<float> batch(model.weights.size(), 0.0f), oneByOne(model.weights.size(), 0.0f);
         const double loss =
             addLossAndGradient(model, positions.data(), positions.size(), 0.7, positions.size(), batch.data());
         double sum = 0.0;
         for (const TrainPosition& p : positions)
             sum += addLossAndGradient(model, &p, 1, 0.7, positions.size(), oneByOne.data());
-        EXPECT_EQ(loss, sum) << "hidden " << hidden;
-        EXPECT_EQ(batch, oneByOne) << "hidden " << hidden;
+        EXPECT_EQ(loss, sum);
+        EXPECT_EQ(batch, oneByOne);
         if (!avx2VectorOps()) continue;
         std::vector<float> plain(model.weights.size(), 0.0f), avx2(model.weights.size(), 0.0f);
         const double plainLoss = addLossAndGradient(model, positions.data(), positions.size(), 0.7, positions.size(),
                                                     plain.data(), plainVectorOps());
         const double avx2Loss = addLossAndGradient(model, positions.data(), positions.size(), 0.7, positions.size(),
                                                    avx2.data(), *avx2VectorOps());
-        EXPECT_EQ(plainLoss, avx2Loss) << "hidden " << hidden;
-        EXPECT_EQ(plain, avx2) << "hidden " << hidden;
+        EXPECT_EQ(plainLoss, avx2Loss);
+        EXPECT_EQ(plain, avx2);
     }
 }
 
 TEST(NnueTrainer, LossFallsOnASmallFixture) {
     const std::vector<TrainPosition> positions = fixture();
-    Model model = makeModel(32, true, 9);
+    Model model = makeModel(layoutOf(Layouts[0], 32), true, 9);
     const double initial = lossAndGradient(model, positions.data(), positions.size(), 0.5, nullptr);
     std::vector<float> gradient(model.weights.size());
     double loss = initial;
@@ -148,26 +296,48 @@ TEST(NnueTrainer, LossFallsOnASmallFixture) {
     EXPECT_LT(loss, initial * 0.3) << "initial " << initial;
 }
 
-// The quantised file read by the engine gives the value in centipawns of the
-// float model with the same (rounded) weights, up to the last division: the
-// trainer and the engine agree on the inputs, the perspectives and the scales.
+// The float model whose weights are the file's integers scaled back.
+Model dequantised(const std::vector<uint8_t>& bytes, Model model) {
+    const auto i16At = [&bytes](size_t at) { return int16_t(uint16_t(bytes[at] | bytes[at + 1] << 8)); };
+    size_t at = NNUE_HEADER_BYTES;
+    for (size_t i = 0; i < model.outputBias(); i++, at += 2)
+        model.weights[i] = i16At(at) / float(i < model.outputWeights() ? NNUE_QA : NNUE_QB);
+    for (size_t i = model.outputBias(); i < model.weights.size(); i++, at += 4) {
+        const int32_t bias = int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
+                                     uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24);
+        model.weights[i] = float(bias / double(NNUE_QA * NNUE_QB));
+    }
+    EXPECT_EQ(at, bytes.size());
+    return model;
+}
+
+// The file declares the model's layout, and read by the engine gives the
+// value in centipawns of the float model with the same (rounded) weights, up
+// to the last division: the trainer and the engine agree on the inputs, the
+// kings' buckets and orientations, the output buckets and the scales.
 TEST(NnueTrainer, QuantisedNetworkEvaluatesAsTheModel) {
     initEngineOnce();
     static NnueNetwork net;
+    for (const LayoutCase& layoutCase : Layouts)
     for (bool squared : {false, true}) {
-        Model model = makeModel(80, squared, 21);
+        SCOPED_TRACE(nameOf(layoutCase) + (squared ? " screlu" : " crelu"));
+        const Model model = makeModel(layoutOf(layoutCase, 80), squared, 21);
         const std::vector<uint8_t> bytes = quantise(model);
+        ASSERT_EQ(bytes.size(), nnueFileBytes(model.layout));
+        NnueHeader header;
+        NnueLayout declared;
+        ASSERT_TRUE(nnueReadHeader(bytes.data(), bytes.size(), &header));
+        ASSERT_TRUE(nnueHeaderLayout(header, &declared));
+        EXPECT_TRUE(sameLayout(declared, model.layout));
+        EXPECT_EQ(header.activation, uint32_t(squared ? NNUE_SCRELU : NNUE_CRELU));
         ASSERT_EQ(nnueParse(&net, bytes.data(), bytes.size()), nullptr);
-        for (size_t i = 0; i < model.featureBias(); i++) model.weights[i] = net.featureWeights[i] / float(NNUE_QA);
-        for (int j = 0; j < 80; j++) model.weights[model.featureBias() + j] = net.featureBias[j] / float(NNUE_QA);
-        for (int j = 0; j < 160; j++) model.weights[model.outputWeights() + j] = net.outputWeights[j] / float(NNUE_QB);
-        model.weights[model.outputBias()] = float(net.outputBias / double(NNUE_QA * NNUE_QB));
+        const Model rounded = dequantised(bytes, model);
         for (const char* line : FixtureLines) {
             TrainPosition p;
             ASSERT_TRUE(parseTrainLine(line, &p));
             const std::string text = line;
             const Board board = boardFrom(text.substr(0, text.find('|')));
-            const double expected = modelOutput(model, p) * NNUE_OUTPUT_SCALE;
+            const double expected = modelOutput(rounded, p) * NNUE_OUTPUT_SCALE;
             EXPECT_NEAR(nnueEvaluateBoard(&net, &board), expected, 1.5) << line;
         }
     }

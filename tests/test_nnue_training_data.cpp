@@ -24,6 +24,13 @@ TrainingRecord recordOf(const std::string& fen, int score = 0, const char* move 
     return recordFromBoard(&board, score, move ? moveNamed(board, move) : MOVE_NONE, result);
 }
 
+// A position's pieces as (square, piece) pairs.
+std::set<std::pair<int, int>> piecesOf(const TrainPosition& p) {
+    std::set<std::pair<int, int>> pieces;
+    for (int i = 0; i < p.count; i++) pieces.insert({p.squares[i], p.pieces[i]});
+    return pieces;
+}
+
 // The record's position as the text parser reads the same FEN.
 TEST(NnueTrainingData, RecordsGiveThePositionsTheirTextGives) {
     initEngineOnce();
@@ -40,8 +47,7 @@ TEST(NnueTrainingData, RecordsGiveThePositionsTheirTextGives) {
         const TrainPosition binary =
             positionFromRecord(recordOf(line.substr(0, line.find('|')), std::atoi(line.c_str() + line.find('|') + 1),
                                         nullptr, results[i]));
-        const std::multiset<int> fromText(text.features, text.features + text.count);
-        EXPECT_EQ(std::multiset<int>(binary.features, binary.features + binary.count), fromText) << line;
+        EXPECT_EQ(piecesOf(binary), piecesOf(text)) << line;
         EXPECT_EQ(binary.sideToMove, text.sideToMove) << line;
         EXPECT_EQ(binary.score, text.score) << line;
         EXPECT_EQ(binary.result, text.result) << line;

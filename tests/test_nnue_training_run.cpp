@@ -1,6 +1,7 @@
 // Whole training runs on a tiny set: a run stopped at any step, with or
 // without saving, ends with the same network as one never stopped; the loss
-// falls; a state file of another run or a damaged one is refused.
+// falls; a state file of another run, another layout, an older trainer or a
+// damaged one is refused.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "data/board_record.h"
 #include "nnue/checkpoint.h"
+#include "nnue/king_buckets.h"
 #include "nnue/positions.h"
 #include "nnue/training_run.h"
 #include "tablebase_test_support.h"
@@ -101,6 +103,33 @@ TEST(NnueTrainingRun, StoppedAndResumedEndsAsAnUninterruptedRun) {
     EXPECT_EQ(runToEnd(plain), uninterrupted);
 }
 
+// The same for a network with king buckets, mirroring and output buckets.
+TEST(NnueTrainingRun, ABucketedRunStoppedAndResumedEndsAsAnUninterruptedRun) {
+    TempDir dir;
+    writeTinySet(dir);
+    const auto bucketed = [&dir](const std::string& name) {
+        TrainOptions o = tinyRun(dir, name);
+        o.kingBuckets = "16";
+        o.mirrored = true;
+        o.outputBuckets = 8;
+        return o;
+    };
+    const std::string uninterrupted = runToEnd(bucketed("whole"));
+    ASSERT_EQ(uninterrupted.size(), nnueFileBytes(makeLayout(*findKingBucketMap("16"), true, 32, 8)));
+    for (const uint64_t stop : {3, 10}) {
+        const std::string name = "stopped" + std::to_string(stop);
+        TrainOptions first = bucketed(name);
+        first.stopAfter = stop;
+        std::string error;
+        ASSERT_EQ(runTraining(first, nullptr, &error), TRAIN_STOPPED) << error;
+        EXPECT_EQ(runToEnd(bucketed(name)), uninterrupted) << "stopped after step " << stop;
+    }
+    TrainOptions plainLoops = bucketed("plain-loops");
+    plainLoops.plainLoops = true;
+    plainLoops.state.clear();
+    EXPECT_EQ(runToEnd(plainLoops), uninterrupted);
+}
+
 TEST(NnueTrainingRun, LossFallsAndTheStateHoldsTheRun) {
     TempDir dir;
     writeTinySet(dir);
@@ -119,7 +148,8 @@ TEST(NnueTrainingRun, LossFallsAndTheStateHoldsTheRun) {
         ASSERT_TRUE(readShard(dir.file("shard-" + std::to_string(shard) + ".tstd"), &records, &error));
         for (const TrainingRecord& r : records) positions.push_back(positionFromRecord(r));
     }
-    const double fresh = lossAndGradient(makeModel(32, true, 11), positions.data(), positions.size(), 0.8, nullptr);
+    const double fresh =
+        lossAndGradient(makeModel(state.model.layout, true, 11), positions.data(), positions.size(), 0.8, nullptr);
     const double trained = lossAndGradient(state.model, positions.data(), positions.size(), 0.8, nullptr);
     EXPECT_LT(trained, fresh * 0.5) << "fresh " << fresh;
     // The network file is the state's model quantised.
@@ -127,15 +157,24 @@ TEST(NnueTrainingRun, LossFallsAndTheStateHoldsTheRun) {
     EXPECT_EQ(readFile(o.out), std::string(network.begin(), network.end()));
 }
 
-TEST(NnueTrainingRun, RefusesAnotherRunsStateAndADamagedOne) {
+// A run stopped after three steps, its state saved.
+struct NnueTrainingRunStopped : testing::Test {
     TempDir dir;
-    writeTinySet(dir);
-    TrainOptions o = tinyRun(dir, "run");
-    o.stopAfter = 3;
+    TrainOptions o;
+    std::string saved;  // the state file's bytes
     std::string error;
-    ASSERT_EQ(runTraining(o, nullptr, &error), TRAIN_STOPPED) << error;
-    const std::string saved = readFile(o.state);
 
+    void SetUp() override {
+        writeTinySet(dir);
+        o = tinyRun(dir, "run");
+        o.stopAfter = 3;
+        ASSERT_EQ(runTraining(o, nullptr, &error), TRAIN_STOPPED) << error;
+        o.stopAfter = 0;
+        saved = readFile(o.state);
+    }
+};
+
+TEST_F(NnueTrainingRunStopped, RefusesAnotherRunsStateAndADamagedOne) {
     TrainOptions other = tinyRun(dir, "run");
     other.lambda = 0.5;
     EXPECT_EQ(runTraining(other, nullptr, &error), TRAIN_FAILED);
@@ -153,6 +192,42 @@ TEST(NnueTrainingRun, RefusesAnotherRunsStateAndADamagedOne) {
     TrainOptions wrongSize = tinyRun(dir, "run");
     wrongSize.hidden = 40;
     EXPECT_EQ(runTraining(wrongSize, nullptr, &error), TRAIN_FAILED);
+}
+
+TEST_F(NnueTrainingRunStopped, RefusesAStateOfAnotherLayoutOrAnOlderTrainer) {
+    // Each differs from the saved run (32 hidden, no buckets) in the layout alone.
+    const struct {
+        int hidden;
+        const char* kingBuckets;
+        bool mirrored;
+        int outputBuckets;
+    } layouts[] = {{48, "none", false, 1}, {32, "4", false, 1}, {32, "none", true, 1}, {32, "none", false, 2}};
+    for (const auto& layout : layouts) {
+        TrainOptions other = o;
+        other.hidden = layout.hidden;
+        other.kingBuckets = std::string(layout.kingBuckets);
+        other.mirrored = layout.mirrored;
+        other.outputBuckets = layout.outputBuckets;
+        EXPECT_EQ(runTraining(other, nullptr, &error), TRAIN_FAILED);
+        EXPECT_NE(error.find("another layout"), std::string::npos) << error;
+        EXPECT_EQ(readFile(o.state), saved) << "the state is left as it was";
+    }
+    TrainOptions unknownMap = o;
+    unknownMap.kingBuckets = "5";
+    EXPECT_EQ(runTraining(unknownMap, nullptr, &error), TRAIN_FAILED);
+    EXPECT_NE(error.find("no king bucket map"), std::string::npos) << error;
+
+    // A state as the first trainer wrote it: version 1, its checksum whole.
+    std::vector<uint8_t> old(saved.begin(), saved.end());
+    old[4] = 1, old[5] = old[6] = old[7] = 0;
+    const uint64_t sum = fnv1a64(old.data(), old.size() - 8);
+    for (int i = 0; i < 8; i++) old[old.size() - 8 + size_t(i)] = uint8_t(sum >> (8 * i));
+    TrainState state;
+    EXPECT_FALSE(decodeState(old, &state, &error));
+    EXPECT_NE(error.find("version 1"), std::string::npos) << error;
+    ASSERT_TRUE(writeFileAtomically(o.state, old, &error)) << error;
+    EXPECT_EQ(runTraining(o, nullptr, &error), TRAIN_FAILED);
+    EXPECT_NE(error.find("version 1"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // the run and docs/nnue.md for the options' use.
 //
 //   build/train-nnue --data PATH [--data PATH ...] --out FILE [--state FILE]
-//       [--hidden 256] [--activation screlu|crelu] [--epochs 10] [--batch 16384] [--threads N]
+//       [--hidden 256] [--king-buckets none|4|8|16] [--mirror] [--output-buckets 1]
+//       [--activation screlu|crelu] [--epochs 10] [--batch 16384] [--threads N]
 //       [--lambda 1.0] [--rate 0.01] [--schedule cosine|step] [--final-share 0.1]
 //       [--drop-every 4] [--drop-factor 0.3] [--warmup STEPS]
 //       [--skip-in-check] [--skip-tactical] [--max-score CP] [--skip-plies N]
@@ -22,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "nnue/king_buckets.h"
 #include "nnue/training_run.h"
 
 namespace {
@@ -39,6 +41,7 @@ bool parseOptions(int argc, char** argv, TrainOptions* o) {
         if (arg == "--skip-in-check") o->filters.skipInCheck = true;
         else if (arg == "--skip-tactical") o->filters.skipTactical = true;
         else if (arg == "--plain-loops") o->plainLoops = true;
+        else if (arg == "--mirror") o->mirrored = true;
         else if (i + 1 >= argc) return false;
         else {
             const std::string value = argv[++i];
@@ -48,6 +51,8 @@ bool parseOptions(int argc, char** argv, TrainOptions* o) {
             else if (arg == "--out") o->out = value;
             else if (arg == "--state") o->state = value;
             else if (arg == "--hidden") o->hidden = std::atoi(v);
+            else if (arg == "--king-buckets" && findKingBucketMap(value)) o->kingBuckets = value;
+            else if (arg == "--output-buckets") o->outputBuckets = std::atoi(v);
             else if (arg == "--activation" && (value == "screlu" || value == "crelu")) o->squared = value == "screlu";
             else if (arg == "--epochs") o->epochs = std::atoi(v);
             else if (arg == "--batch") o->batch = size_t(std::strtoull(v, nullptr, 10));
@@ -72,7 +77,8 @@ bool parseOptions(int argc, char** argv, TrainOptions* o) {
             else return false;
         }
     }
-    return !o->data.empty() && !o->out.empty() && o->batch > 0 && o->threads > 0 && o->epochs >= 0 &&
+    return !o->data.empty() && !o->out.empty() && o->outputBuckets >= 1 &&
+           o->outputBuckets <= NNUE_MAX_OUTPUT_BUCKETS && o->batch > 0 && o->threads > 0 && o->epochs >= 0 &&
            o->lambda >= 0.0 && o->lambda <= 1.0 && o->schedule.rate > 0.0 && o->schedule.dropEvery > 0.0 &&
            o->holdoutShare >= 0.0 && o->holdoutShare < 1.0;
 }
@@ -85,12 +91,14 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
                      "usage: train-nnue --data PATH [--data PATH ...] --out FILE [--state FILE]\n"
-                     "  [--hidden 256] [--activation screlu|crelu] [--epochs 10] [--batch 16384] [--threads N]\n"
+                     "  [--hidden 256] [--king-buckets %s] [--mirror] [--output-buckets 1 to %d]\n"
+                     "  [--activation screlu|crelu] [--epochs 10] [--batch 16384] [--threads N]\n"
                      "  [--lambda 1.0] [--rate 0.01] [--schedule cosine|step] [--final-share 0.1]\n"
                      "  [--drop-every 4] [--drop-factor 0.3] [--warmup STEPS]\n"
                      "  [--skip-in-check] [--skip-tactical] [--max-score CP] [--skip-plies N]\n"
                      "  [--holdout PATH ...] [--holdout-share 0.02] [--holdout-max 200000] [--holdout-seed 1]\n"
-                     "  [--buffer 4000000] [--save-every 1000] [--stop-after STEPS] [--plain-loops] [--seed 1]\n");
+                     "  [--buffer 4000000] [--save-every 1000] [--stop-after STEPS] [--plain-loops] [--seed 1]\n",
+                     kingBucketMapNames().c_str(), NNUE_MAX_OUTPUT_BUCKETS);
         return 2;
     }
     for (const std::string& path : o.data)

@@ -15,7 +15,10 @@
 #
 # Environment: JOBS (datagen processes, default nproc - 1), GAMES (per process
 # and generation, default 4500), NODES (per move, default 5000), HIDDEN
-# (default 256), ACTIVATION (screlu or crelu, default screlu), EPOCHS
+# (default 256), KING_BUCKETS (a map of tools/nnue/king_buckets.cpp: none,
+# 4, 8 or 16; default none), MIRROR (1 mirrors the board horizontally while
+# the king stands on files e-h, default 0), OUTPUT_BUCKETS (by piece count,
+# default 1), ACTIVATION (screlu or crelu, default screlu), EPOCHS
 # (default 12), LAMBDA (score share of the target, default 1.0: the search
 # scores alone), RATE (default 0.01), THREADS (trainer threads, default
 # nproc; the network depends on it), TRAIN_OPTIONS (more trainer options,
@@ -30,6 +33,9 @@ JOBS=${JOBS:-$(($(nproc) > 1 ? $(nproc) - 1 : 1))}
 GAMES=${GAMES:-4500}
 NODES=${NODES:-5000}
 HIDDEN=${HIDDEN:-256}
+KING_BUCKETS=${KING_BUCKETS:-none}
+MIRROR=${MIRROR:-0}
+OUTPUT_BUCKETS=${OUTPUT_BUCKETS:-1}
 ACTIVATION=${ACTIVATION:-screlu}
 EPOCHS=${EPOCHS:-12}
 LAMBDA=${LAMBDA:-1.0}
@@ -38,6 +44,8 @@ THREADS=${THREADS:-$(nproc)}
 TRAIN_OPTIONS=${TRAIN_OPTIONS:-}
 DATA=${DATA:-data}
 OPENINGS=../shared/openings
+LAYOUT="--king-buckets $KING_BUCKETS --output-buckets $OUTPUT_BUCKETS"
+if [ "$MIRROR" = 1 ]; then LAYOUT="$LAYOUT --mirror"; fi
 
 # The tools are outside the default target, so they are named.
 build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j "$THREADS" --target engines tools >/dev/null; }
@@ -76,7 +84,7 @@ while [ "$generation" -le "$GENERATIONS" ]; do
     # The trainer's own exit status, not tee's: a stopped run (3) ends the script here.
     # shellcheck disable=SC2086
     { build/train-nnue $folders --out src/nnue/network.tsnn --state "$DATA/nnue-seed$SEED-gen$generation.state" \
-        --seed "$SEED" --hidden "$HIDDEN" --activation "$ACTIVATION" --epochs "$EPOCHS" --lambda "$LAMBDA" \
+        --seed "$SEED" --hidden "$HIDDEN" $LAYOUT --activation "$ACTIVATION" --epochs "$EPOCHS" --lambda "$LAMBDA" \
         --rate "$RATE" --threads "$THREADS" $TRAIN_OPTIONS; echo $? > "$log.status"; } | tee -a "$log"
     status=$(cat "$log.status")
     [ "$status" -eq 0 ] || { echo "train-nnue stopped (status $status); the same command continues"; exit "$status"; }

@@ -3,13 +3,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "data/training_format.h"
 
 namespace {
 
 constexpr char MAGIC[4] = {'T', 'S', 'C', 'K'};
-constexpr uint32_t VERSION = 1;
+constexpr uint32_t VERSION = 2;  // 1: one layout, before king and output buckets
 
 struct Writer {
     std::vector<uint8_t> bytes;
@@ -71,7 +72,12 @@ std::vector<uint8_t> encodeState(const TrainState& s) {
     w.u32(VERSION);
     w.u32(uint32_t(s.settings.size()));
     w.bytes.insert(w.bytes.end(), s.settings.begin(), s.settings.end());
-    w.u32(uint32_t(s.model.hidden));
+    const NnueLayout& layout = s.model.layout;
+    w.u32(uint32_t(layout.kingBuckets));
+    w.u32(layout.mirrored);
+    w.u32(uint32_t(layout.hidden));
+    w.u32(uint32_t(layout.outputBuckets));
+    w.bytes.insert(w.bytes.end(), layout.kingBucket, layout.kingBucket + NNUE_SQUARES);
     w.u32(s.model.squared);
     w.u64(s.progress.step);
     w.u64(s.progress.epoch);
@@ -90,19 +96,31 @@ bool decodeState(const std::vector<uint8_t>& bytes, TrainState* s, std::string* 
     Reader tail{bytes, bytes.size() - 8};
     if (tail.u64() != fnv1a64(bytes.data(), bytes.size() - 8)) return fail(error, "the training state is damaged");
     Reader r{bytes, 4};
-    if (r.u32() != VERSION) return fail(error, "a training state of another version");
+    const uint32_t version = r.u32();
+    if (version != VERSION)
+        return fail(error, "a training state of version " + std::to_string(version) + ", this trainer reads version " +
+                               std::to_string(VERSION) + ": start the run again with another --state file");
     const uint32_t length = r.u32();
     if (!r.has(length)) return fail(error, "the training state is cut short");
     s->settings.assign(bytes.begin() + long(r.at), bytes.begin() + long(r.at + length));
     r.at += length;
-    s->model.hidden = int(r.u32());
+    NnueHeader header{};
+    header.bucketInputs = NNUE_BUCKET_INPUTS;
+    header.kingBuckets = r.u32();
+    header.mirrored = r.u32();
+    header.hidden = r.u32();
+    header.outputBuckets = r.u32();
+    if (!r.has(NNUE_SQUARES)) return fail(error, "the training state is cut short");
+    std::memcpy(header.kingBucket, bytes.data() + r.at, NNUE_SQUARES);
+    r.at += NNUE_SQUARES;
+    if (!nnueHeaderLayout(header, &s->model.layout)) return fail(error, "the training state's layout is not valid");
     s->model.squared = r.u32() != 0;
     s->progress.step = r.u64();
     s->progress.epoch = r.u64();
     s->progress.stepInEpoch = r.u64();
     s->progress.epochLoss = r.f64();
     const uint64_t count = r.u64();
-    if (!r.ok || !hiddenSizeAllowed(s->model.hidden) || count != modelSize(s->model.hidden) ||
+    if (!r.ok || count != nnueParameterCount(s->model.layout) ||
         bytes.size() - 8 - r.at != count * 20)
         return fail(error, "the training state's sizes do not agree");
     s->model.weights.resize(count);

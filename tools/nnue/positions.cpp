@@ -28,7 +28,8 @@ TrainPosition positionFromRecord(const TrainingRecord& r) {
     for (int i = 0; i < p.count; i++) {
         const int type = nibbles[i] & 7;
         const int pieceType = type == RECORD_CASTLE_ROOK ? ROOK : type;
-        p.features[i] = uint16_t(nnueFeature(WHITE, makePiece(pieceType, nibbles[i] >> 3), squares[i]));
+        p.pieces[i] = uint8_t(makePiece(pieceType, nibbles[i] >> 3));
+        p.squares[i] = uint8_t(squares[i]);
     }
     p.sideToMove = uint8_t(recordSideToMove(r));
     p.score = int16_t(p.sideToMove ? (r.score == INT16_MIN ? INT16_MAX : -r.score) : r.score);

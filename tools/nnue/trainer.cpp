@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "nnue/random.h"
 
@@ -41,33 +42,40 @@ struct Chunk {
     std::vector<float> acc;          // by position and perspective (side to move's first)
     std::vector<float> partial;      // the output's partial sums by position and perspective
     std::vector<float> out, dOut;    // by position
-    std::vector<uint16_t> features;  // 32 by position and perspective: the viewed inputs
+    std::vector<uint16_t> features;  // 32 by position and perspective: the perspective's inputs
+    std::vector<uint8_t> bucket;     // the output bucket by position
     alignas(32) float delta[NNUE_MAX_HIDDEN];
     const float* rows[32];
     float* gradientRows[32];
 };
 
+// The side's half of the output weights of the position's output bucket.
+size_t outputWeightsOf(const Model& m, int bucket, int side) {
+    return m.outputWeights() + size_t(2 * bucket + side) * size_t(m.hidden());
+}
+
 // Accumulators and outputs of count (<= CHUNK) positions.
 void forwardChunk(const Model& m, const TrainPosition* positions, size_t count, const VectorOps& ops, Chunk* c) {
-    const int h = m.hidden;
+    const int h = m.hidden();
     const float* w = m.weights.data();
     c->acc.resize(size_t(CHUNK) * 2 * h);
     c->partial.assign(count * 2 * PARTIAL_SUMS, 0.0f);
     c->features.resize(size_t(CHUNK) * 64);
+    c->bucket.resize(CHUNK);
     c->out.resize(count);
     for (size_t n = 0; n < count; n++) {
         const TrainPosition& p = positions[n];
-        c->out[n] = w[m.outputBias()];
+        const int bucket = nnueOutputBucket(p.count, m.layout.outputBuckets);
+        c->bucket[n] = uint8_t(bucket);
+        c->out[n] = w[m.outputBias() + size_t(bucket)];
         for (int side = 0; side < 2; side++) {
             uint16_t* features = c->features.data() + n * 64 + side * 32;
-            for (int i = 0; i < p.count; i++) {
-                features[i] = uint16_t(viewedFeature(p.features[i], perspectiveOf(p, side)));
-                c->rows[i] = w + size_t(features[i]) * h;
-            }
+            positionFeatures(m.layout, p, perspectiveOf(p, side), features);
+            for (int i = 0; i < p.count; i++) c->rows[i] = w + size_t(features[i]) * h;
             float* acc = c->acc.data() + (n * 2 + side) * h;
             float* partial = c->partial.data() + (n * 2 + side) * PARTIAL_SUMS;
             ops.accumulate(acc, w + m.featureBias(), c->rows, p.count, h);
-            ops.output(acc, w + m.outputWeights() + side * h, h, m.squared, partial);
+            ops.output(acc, w + outputWeightsOf(m, bucket, side), h, m.squared, partial);
             c->out[n] += sumPartials(partial);
         }
     }
@@ -75,14 +83,15 @@ void forwardChunk(const Model& m, const TrainPosition* positions, size_t count, 
 
 void backwardChunk(const Model& m, const TrainPosition* positions, size_t count, const VectorOps& ops, Chunk* c,
                    float* gradient) {
-    const int h = m.hidden;
+    const int h = m.hidden();
     const float* w = m.weights.data();
     for (size_t n = 0; n < count; n++) {
-        gradient[m.outputBias()] += c->dOut[n];
+        const int bucket = c->bucket[n];
+        gradient[m.outputBias() + size_t(bucket)] += c->dOut[n];
         for (int side = 0; side < 2; side++) {
-            ops.outputGradient(c->acc.data() + (n * 2 + side) * h, w + m.outputWeights() + side * h, c->dOut[n], h,
-                               m.squared, gradient + m.outputWeights() + side * h, gradient + m.featureBias(),
-                               c->delta);
+            const size_t outputAt = outputWeightsOf(m, bucket, side);
+            ops.outputGradient(c->acc.data() + (n * 2 + side) * h, w + outputAt, c->dOut[n], h, m.squared,
+                               gradient + outputAt, gradient + m.featureBias(), c->delta);
             const uint16_t* features = c->features.data() + n * 64 + side * 32;
             for (int i = 0; i < positions[n].count; i++) c->gradientRows[i] = gradient + size_t(features[i]) * h;
             ops.scatter(c->gradientRows, positions[n].count, c->delta, h);
@@ -102,7 +111,7 @@ bool parseTrainLine(const std::string& line, TrainPosition* p) {
     const size_t bar1 = line.find('|'), bar2 = line.find('|', bar1 + 1);
     if (bar1 == std::string::npos || bar2 == std::string::npos) return false;
     p->count = 0;
-    int rank = 7, file = 0;
+    int rank = 7, file = 0, kings[2] = {0, 0};
     size_t i = 0;
     for (; i < bar1 && line[i] != ' '; i++) {
         const char c = line[i];
@@ -112,11 +121,13 @@ bool parseTrainLine(const std::string& line, TrainPosition* p) {
             const int piece = pieceIndex(c);
             if (piece < 0 || p->count >= 32 || rank < 0 || file > 7) return false;
             const int colour = piece / 6, type = piece % 6;
-            p->features[p->count++] = uint16_t(nnueFeature(WHITE, makePiece(type, colour), rank * 8 + file));
+            kings[colour] += type == KING;
+            p->pieces[p->count] = uint8_t(makePiece(type, colour));
+            p->squares[p->count++] = uint8_t(rank * 8 + file);
             file++;
         }
     }
-    if (i + 1 >= bar1) return false;
+    if (i + 1 >= bar1 || kings[WHITE] != 1 || kings[BLACK] != 1) return false;
     p->sideToMove = line[i + 1] == 'b';
     const int score = std::atoi(line.c_str() + bar1 + 1);
     const double result = std::atof(line.c_str() + bar2 + 1);
@@ -125,20 +136,49 @@ bool parseTrainLine(const std::string& line, TrainPosition* p) {
     return true;
 }
 
+int positionKing(const TrainPosition& p, int colour) {
+    for (int i = 0; i < p.count; i++)
+        if (p.pieces[i] == makePiece(KING, colour)) return p.squares[i];
+    return colour == WHITE ? 4 : 60;
+}
+
+int positionFeatures(const NnueLayout& layout, const TrainPosition& p, int perspective, uint16_t* features) {
+    const int king = positionKing(p, perspective);
+    const int bucket = nnueKingBucket(layout, perspective, king);
+    const int orientation = nnueOrientation(layout, perspective, king);
+    for (int i = 0; i < p.count; i++)
+        features[i] = uint16_t(nnueFeature(bucket, orientation, perspective, p.pieces[i], p.squares[i]));
+    return p.count;
+}
+
+void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions,
+                        std::vector<uint64_t>* keys, std::vector<TrainPosition>* grouped) {
+    keys->clear();
+    for (size_t n = 0; n < positions->size(); n++) {
+        const TrainPosition& p = (*positions)[n];
+        const uint64_t pair = uint64_t(nnueKingBucket(layout, WHITE, positionKing(p, WHITE))) * NNUE_MAX_KING_BUCKETS +
+                              uint64_t(nnueKingBucket(layout, BLACK, positionKing(p, BLACK)));
+        keys->push_back(pair << 32 | n);
+    }
+    std::sort(keys->begin(), keys->end());
+    grouped->clear();
+    for (uint64_t key : *keys) grouped->push_back((*positions)[key & 0xFFFFFFFFu]);
+    positions->swap(*grouped);
+}
+
 bool hiddenSizeAllowed(int hidden) {
     return hidden > 0 && hidden <= NNUE_MAX_HIDDEN && hidden % NNUE_HIDDEN_STEP == 0;
 }
 
-size_t modelSize(int hidden) { return nnueParameterCount(hidden); }
-
-Model makeModel(int hidden, bool squared, uint64_t seed) {
-    Model m{hidden, squared, std::vector<float>(modelSize(hidden), 0.0f)};
+Model makeModel(const NnueLayout& layout, bool squared, uint64_t seed) {
+    Model m{layout, squared, std::vector<float>(nnueParameterCount(layout), 0.0f)};
     TrainRandom random = trainRandom(seed);
     // Uniform in [-a, a] has the standard deviation a / sqrt(3).
     auto uniform = [&random](float deviation) { return (2.0f * random.unit() - 1.0f) * deviation * 1.7320508f; };
     for (size_t i = 0; i < m.featureBias(); i++) m.weights[i] = uniform(0.1f);
-    for (int j = 0; j < hidden; j++) m.weights[m.featureBias() + j] = 0.1f;
-    for (int j = 0; j < 2 * hidden; j++) m.weights[m.outputWeights() + j] = uniform(1.0f / std::sqrt(float(hidden)));
+    for (size_t j = m.featureBias(); j < m.outputWeights(); j++) m.weights[j] = 0.1f;
+    const float outputDeviation = 1.0f / std::sqrt(float(layout.hidden));
+    for (size_t j = m.outputWeights(); j < m.outputBias(); j++) m.weights[j] = uniform(outputDeviation);
     return m;
 }
 
@@ -185,14 +225,26 @@ double lossAndGradient(const Model& m, const TrainPosition* positions, size_t co
 }
 
 std::vector<uint8_t> quantise(const Model& m) {
-    const int h = m.hidden;
+    const NnueLayout& l = m.layout;
+    NnueHeader header{NNUE_VERSION,
+                      NNUE_BUCKET_INPUTS,
+                      uint32_t(l.kingBuckets),
+                      l.mirrored,
+                      uint32_t(l.hidden),
+                      uint32_t(l.outputBuckets),
+                      m.squared ? NNUE_SCRELU : NNUE_CRELU,
+                      NNUE_OUTPUT_SCALE,
+                      NNUE_QA,
+                      NNUE_QB,
+                      {}};
+    std::memcpy(header.kingBucket, l.kingBucket, NNUE_SQUARES);
     std::vector<uint8_t> out(NNUE_HEADER_BYTES);
-    const uint32_t activation = m.squared ? NNUE_SCRELU : NNUE_CRELU;
-    nnueWriteHeader({NNUE_VERSION, NNUE_INPUTS, uint32_t(h), activation, NNUE_OUTPUT_SCALE, NNUE_QA, NNUE_QB},
-                    out.data());
+    nnueWriteHeader(header, out.data());
+    out.reserve(nnueFileBytes(l));
     for (size_t i = 0; i < m.outputWeights(); i++) putI16(&out, quantised(m.weights[i], NNUE_QA, FEATURE_LIMIT));
     for (size_t i = m.outputWeights(); i < m.outputBias(); i++)
         putI16(&out, quantised(m.weights[i], NNUE_QB, OUTPUT_LIMIT));
-    putU32(&out, uint32_t(int32_t(std::lround(double(m.weights[m.outputBias()]) * NNUE_QA * NNUE_QB))));
+    for (size_t i = m.outputBias(); i < m.weights.size(); i++)
+        putU32(&out, uint32_t(int32_t(std::lround(double(m.weights[i]) * NNUE_QA * NNUE_QB))));
     return out;
 }

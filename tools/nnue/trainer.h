@@ -9,10 +9,12 @@
 #include "nnue/architecture.h"
 #include "nnue/vector_ops.h"
 
-// One training position: the pieces as inputs from White's view (the black
-// view is derived), the side to move, and targets from the side to move's view.
+// One training position: its pieces, the side to move, and targets from the
+// side to move's view. The inputs follow from the pieces and the model's
+// layout, each perspective's from its own king (positionFeatures).
 struct TrainPosition {
-    uint16_t features[32];
+    uint8_t pieces[32];  // core/types.h codes
+    uint8_t squares[32];
     uint8_t count;
     uint8_t sideToMove;
     int16_t score;  // centipawns
@@ -20,28 +22,36 @@ struct TrainPosition {
 };
 
 // Reads "FEN | score | result" (score and result from White's view); returns
-// false on a malformed line.
+// false on a malformed line or one without exactly one king a side.
 bool parseTrainLine(const std::string& line, TrainPosition* position);
 
+// The square of colour's king; its home when there is none (no reader gives such a position).
+int positionKing(const TrainPosition& position, int colour);
+
+// The inputs of perspective (WHITE or BLACK) in layout, one a piece in the
+// position's order; returns their count.
+int positionFeatures(const NnueLayout& layout, const TrainPosition& position, int perspective, uint16_t* features);
+
+// Puts positions whose kings stand in the same pair of buckets side by side,
+// in their order otherwise, so that a pass over them keeps to few rows of the
+// weights and of the gradient at a time; keys and grouped are scratch space.
+void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions,
+                        std::vector<uint64_t>* keys, std::vector<TrainPosition>* grouped);
+
 struct Model {
-    int hidden;
-    bool squared;                  // squared-clipped activation, else clipped
-    std::vector<float> weights;    // all parameters, in the network file's order
-    size_t featureBias() const { return nnueFeatureBiasAt(hidden); }
-    size_t outputWeights() const { return nnueOutputWeightsAt(hidden); }
-    size_t outputBias() const { return nnueOutputBiasAt(hidden); }
+    NnueLayout layout;
+    bool squared;                // squared-clipped activation, else clipped
+    std::vector<float> weights;  // all parameters, in the network file's order
+    int hidden() const { return layout.hidden; }
+    size_t featureBias() const { return nnueFeatureBiasAt(layout); }
+    size_t outputWeights() const { return nnueOutputWeightsAt(layout); }
+    size_t outputBias() const { return nnueOutputBiasAt(layout); }
 };
 
 // A hidden size the network file and the engine accept.
 bool hiddenSizeAllowed(int hidden);
 
-Model makeModel(int hidden, bool squared, uint64_t seed);
-size_t modelSize(int hidden);
-
-// The input a piece is from the given side's view, from its White-view input.
-inline int viewedFeature(int whiteFeature, int perspective) {
-    return perspective == 0 ? whiteFeature : nnueMirroredFeature(whiteFeature);
-}
+Model makeModel(const NnueLayout& layout, bool squared, uint64_t seed);
 
 // The blended target: lambda of the score's win chance and 1 - lambda of the result.
 double trainTarget(const TrainPosition& position, double lambda);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "nnue/checkpoint.h"
+#include "nnue/king_buckets.h"
 #include "nnue/stream.h"
 #include "nnue/worker_pool.h"
 
@@ -120,19 +121,33 @@ std::string settingsOf(const TrainOptions& o, const DataPlan& plan) {
     const TrainFilters& f = o.filters;
     char text[1024];
     std::snprintf(text, sizeof text,
-                  "hidden %d activation %s epochs %d batch %zu lambda %.17g seed %llu buffer %llu "
-                  "schedule %s rate %.17g final-share %.17g drop-every %.17g drop-factor %.17g warmup %llu "
-                  "skip-in-check %d skip-tactical %d max-score %d skip-plies %d "
+                  "hidden %d king-buckets %s mirror %d output-buckets %d activation %s epochs %d batch %zu "
+                  "lambda %.17g seed %llu buffer %llu schedule %s rate %.17g final-share %.17g drop-every %.17g "
+                  "drop-factor %.17g warmup %llu skip-in-check %d skip-tactical %d max-score %d skip-plies %d "
                   "shards %zu positions %llu names %016llx threads %d",
-                  o.hidden, o.squared ? "screlu" : "crelu", o.epochs, o.batch, o.lambda, (unsigned long long)o.seed,
-                  (unsigned long long)o.buffer, s.kind == SCHEDULE_COSINE ? "cosine" : "step", s.rate, s.finalShare,
-                  s.dropEvery, s.dropFactor, (unsigned long long)s.warmupSteps, f.skipInCheck, f.skipTactical,
-                  f.maxScore, f.skipPlies, plan.stream.shards.size(), (unsigned long long)plan.positions,
-                  (unsigned long long)names, o.threads);
+                  o.hidden, o.kingBuckets.c_str(), o.mirrored, o.outputBuckets, o.squared ? "screlu" : "crelu",
+                  o.epochs, o.batch, o.lambda, (unsigned long long)o.seed, (unsigned long long)o.buffer,
+                  s.kind == SCHEDULE_COSINE ? "cosine" : "step", s.rate, s.finalShare, s.dropEvery, s.dropFactor,
+                  (unsigned long long)s.warmupSteps, f.skipInCheck, f.skipTactical, f.maxScore, f.skipPlies,
+                  plan.stream.shards.size(), (unsigned long long)plan.positions, (unsigned long long)names,
+                  o.threads);
     return text;
 }
 
 std::string withoutThreads(const std::string& settings) { return settings.substr(0, settings.rfind(" threads ")); }
+
+// The network's shape the options ask for.
+bool layoutOf(const TrainOptions& o, NnueLayout* layout, std::string* error) {
+    if (!hiddenSizeAllowed(o.hidden))
+        return fail(error, "the hidden size must be a multiple of " + std::to_string(NNUE_HIDDEN_STEP) + " up to " +
+                               std::to_string(NNUE_MAX_HIDDEN));
+    const KingBucketMap* map = findKingBucketMap(o.kingBuckets);
+    if (!map) return fail(error, "no king bucket map named " + o.kingBuckets + " (" + kingBucketMapNames() + ")");
+    if (o.outputBuckets < 1 || o.outputBuckets > NNUE_MAX_OUTPUT_BUCKETS)
+        return fail(error, "the output buckets must be 1 to " + std::to_string(NNUE_MAX_OUTPUT_BUCKETS));
+    *layout = makeLayout(*map, o.mirrored, o.hidden, o.outputBuckets);
+    return true;
+}
 
 bool writeNetwork(const TrainOptions& o, const Model& model, std::string* error) {
     return o.out.empty() || writeFileAtomically(o.out, quantise(model), error);
@@ -145,7 +160,8 @@ struct Trainer {
     WorkerPool& pool;
     TrainState state;
     std::vector<std::vector<float>> gradients;  // by thread, zero between steps
-    std::vector<std::vector<TrainPosition>> positions;
+    std::vector<std::vector<TrainPosition>> positions, grouped;  // by thread: its share of the batch
+    std::vector<std::vector<uint64_t>> keys;
     std::vector<double> losses;
 };
 
@@ -198,6 +214,8 @@ double trainStep(Trainer* t, const std::vector<TrainingRecord>& batch, double ra
         std::vector<TrainPosition>& mine = t->positions[size_t(i)];
         mine.clear();
         for (size_t n = begin; n < end; n++) mine.push_back(positionFromRecord(batch[n]));
+        if (model.layout.kingBuckets > 1)
+            groupByKingBuckets(model.layout, &mine, &t->keys[size_t(i)], &t->grouped[size_t(i)]);
         t->losses[size_t(i)] = addLossAndGradient(model, mine.data(), mine.size(), lambda, batch.size(),
                                                    t->gradients[size_t(i)].data(), t->ops);
     });
@@ -216,11 +234,15 @@ double trainStep(Trainer* t, const std::vector<TrainingRecord>& batch, double ra
 }
 
 // The state to continue from: the one in the state file when there is one, else a fresh model.
-bool startState(const TrainOptions& o, const std::string& settings, TrainState* state, std::FILE* log,
-                std::string* error) {
+bool startState(const TrainOptions& o, const NnueLayout& layout, const std::string& settings, TrainState* state,
+                std::FILE* log, std::string* error) {
     std::error_code code;
     if (!o.state.empty() && std::filesystem::exists(o.state, code)) {
         if (!loadState(o.state, state, error)) return false;
+        if (!sameLayout(state->model.layout, layout))
+            return fail(error, o.state + " holds a network of another layout (" +
+                                   describeLayout(state->model.layout) + "; asked: " + describeLayout(layout) +
+                                   "): name another --state file for a new run");
         if (withoutThreads(state->settings) != withoutThreads(settings))
             return fail(error, o.state + " belongs to another run:\n  saved:  " + state->settings +
                                    "\n  asked:  " + settings);
@@ -234,7 +256,7 @@ bool startState(const TrainOptions& o, const std::string& settings, TrainState* 
         return true;
     }
     state->settings = settings;
-    state->model = makeModel(o.hidden, o.squared, o.seed);
+    state->model = makeModel(layout, o.squared, o.seed);
     state->first.assign(state->model.weights.size(), 0.0);
     state->second.assign(state->model.weights.size(), 0.0);
     state->progress = TrainProgress{};
@@ -255,11 +277,8 @@ bool save(const TrainOptions& o, const TrainState& state, std::string* error) {
 
 TrainOutcome runTraining(const TrainOptions& o, std::FILE* log, std::string* error) {
     const auto start = std::chrono::steady_clock::now();
-    if (!hiddenSizeAllowed(o.hidden)) {
-        *error = "the hidden size must be a multiple of " + std::to_string(NNUE_HIDDEN_STEP) + " up to " +
-                 std::to_string(NNUE_MAX_HIDDEN);
-        return TRAIN_FAILED;
-    }
+    NnueLayout layout;
+    if (!layoutOf(o, &layout, error)) return TRAIN_FAILED;
     WorkerPool pool(std::max(1, o.threads));
     DataPlan plan;
     plan.stream.filters = o.filters;
@@ -271,20 +290,22 @@ TrainOutcome runTraining(const TrainOptions& o, std::FILE* log, std::string* err
         return TRAIN_FAILED;
     }
     const VectorOps& ops = o.plainLoops ? plainVectorOps() : bestVectorOps();
-    Trainer t{o, ops, pool, {}, {}, {}, {}};
-    if (!startState(o, settingsOf(o, plan), &t.state, log, error)) return TRAIN_FAILED;
+    Trainer t{o, ops, pool, {}, {}, {}, {}, {}, {}};
+    if (!startState(o, layout, settingsOf(o, plan), &t.state, log, error)) return TRAIN_FAILED;
     TrainProgress& progress = t.state.progress;
     const size_t n = t.state.model.weights.size();
     t.gradients.assign(size_t(pool.size()), std::vector<float>(n, 0.0f));
     t.positions.resize(size_t(pool.size()));
+    t.grouped.resize(size_t(pool.size()));
+    t.keys.resize(size_t(pool.size()));
     t.losses.assign(size_t(pool.size()), 0.0);
 
     const uint64_t stepsPerEpoch = (plan.positions + o.batch - 1) / o.batch;
     const uint64_t totalSteps = stepsPerEpoch * uint64_t(o.epochs);
-    say(log, "network: %d -> 2 x %d (%s) -> 1, lambda %.2f, batch %zu, %llu steps an epoch, %d threads, %s loops, "
+    say(log, "network: %s (king buckets %s), %s, lambda %.2f, batch %zu, %llu steps an epoch, %d threads, %s loops, "
              "seed %llu (%.1f s)\n",
-        NNUE_INPUTS, o.hidden, o.squared ? "screlu" : "crelu", o.lambda, o.batch, (unsigned long long)stepsPerEpoch,
-        pool.size(), ops.name, (unsigned long long)o.seed, seconds(start));
+        describeLayout(layout).c_str(), o.kingBuckets.c_str(), o.squared ? "screlu" : "crelu", o.lambda, o.batch,
+        (unsigned long long)stepsPerEpoch, pool.size(), ops.name, (unsigned long long)o.seed, seconds(start));
     if (plan.held.empty()) say(log, "warning: no held-out positions (one shard, or --holdout-share 0)\n");
     else if (progress.step == 0) say(log, "epoch 0: validation loss %.6f\n", heldOutLoss(&t, plan.held));
 

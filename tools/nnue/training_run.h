@@ -24,6 +24,9 @@ struct TrainOptions {
     std::string out;                   // the network file, rewritten after every epoch
     std::string state;                 // the run's state; a run finding one there continues it
     int hidden = 256;
+    std::string kingBuckets = "none";  // a map of nnue/king_buckets.h
+    bool mirrored = false;
+    int outputBuckets = 1;
     bool squared = true;
     int epochs = 10;
     size_t batch = 16384;
