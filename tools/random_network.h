@@ -2,12 +2,13 @@
 // Network files of any supported layout with deterministic random weights,
 // for the tests and for speed measurements: large enough that a missed or
 // doubled input shows in every value, small enough that accumulators stay
-// mostly between the clipping bounds. The generator is written out here so
-// that a seed gives the same bytes with every compiler.
+// mostly between the clipping bounds. The trainer's generator gives the same
+// bytes for a seed with every compiler.
 #include <cstdint>
 #include <vector>
 
 #include "nnue/architecture.h"
+#include "nnue/random.h"
 
 // A king bucket map for kingBuckets buckets: ranks and (folded, in a
 // mirrored network) files grouped evenly.
@@ -26,27 +27,9 @@ inline NnueLayout randomNetworkLayout(int kingBuckets, bool mirrored, int hidden
 }
 
 inline std::vector<uint8_t> randomNetworkFile(const NnueLayout& layout, bool squared, uint64_t seed) {
-    uint64_t state = seed;
-    const auto next = [&state] {  // splitmix64
-        uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    };
-    const auto uniform = [&next](int limit) { return int(next() % uint64_t(2 * limit + 1)) - limit; };
-
-    NnueHeader header{};
-    header.version = NNUE_VERSION;
-    header.bucketInputs = NNUE_BUCKET_INPUTS;
-    header.kingBuckets = uint32_t(layout.kingBuckets);
-    header.mirrored = layout.mirrored ? 1 : 0;
-    header.hidden = uint32_t(layout.hidden);
-    header.outputBuckets = uint32_t(layout.outputBuckets);
-    header.activation = squared ? NNUE_SCRELU : NNUE_CRELU;
-    header.scale = NNUE_OUTPUT_SCALE;
-    header.qa = NNUE_QA;
-    header.qb = NNUE_QB;
-    for (int sq = 0; sq < NNUE_SQUARES; sq++) header.kingBucket[sq] = layout.kingBucket[sq];
+    TrainRandom random{seed};
+    const auto uniform = [&random](int limit) { return int(random.below(uint64_t(2 * limit + 1))) - limit; };
+    const NnueHeader header = nnueHeaderOf(layout, squared ? NNUE_SCRELU : NNUE_CRELU);
 
     std::vector<uint8_t> bytes(nnueFileBytes(layout));
     nnueWriteHeader(header, bytes.data());

@@ -125,6 +125,23 @@ inline void nnueForEachHeaderField(NnueHeader* header, Field field) {
     for (uint32_t* value : fields) field(value);
 }
 
+// The header a file of this layout and activation carries, as the trainer writes it.
+inline NnueHeader nnueHeaderOf(const NnueLayout& layout, NnueActivation activation) {
+    NnueHeader header{NNUE_VERSION,
+                      NNUE_BUCKET_INPUTS,
+                      uint32_t(layout.kingBuckets),
+                      layout.mirrored ? 1u : 0u,
+                      uint32_t(layout.hidden),
+                      uint32_t(layout.outputBuckets),
+                      uint32_t(activation),
+                      NNUE_OUTPUT_SCALE,
+                      NNUE_QA,
+                      NNUE_QB,
+                      {}};
+    std::memcpy(header.kingBucket, layout.kingBucket, NNUE_SQUARES);
+    return header;
+}
+
 inline void nnueWriteHeader(NnueHeader header, uint8_t out[NNUE_HEADER_BYTES]) {
     std::memcpy(out, NNUE_MAGIC, sizeof NNUE_MAGIC);
     uint8_t* p = out + sizeof NNUE_MAGIC;

@@ -226,18 +226,7 @@ double lossAndGradient(const Model& m, const TrainPosition* positions, size_t co
 
 std::vector<uint8_t> quantise(const Model& m) {
     const NnueLayout& l = m.layout;
-    NnueHeader header{NNUE_VERSION,
-                      NNUE_BUCKET_INPUTS,
-                      uint32_t(l.kingBuckets),
-                      l.mirrored,
-                      uint32_t(l.hidden),
-                      uint32_t(l.outputBuckets),
-                      m.squared ? NNUE_SCRELU : NNUE_CRELU,
-                      NNUE_OUTPUT_SCALE,
-                      NNUE_QA,
-                      NNUE_QB,
-                      {}};
-    std::memcpy(header.kingBucket, l.kingBucket, NNUE_SQUARES);
+    const NnueHeader header = nnueHeaderOf(l, m.squared ? NNUE_SCRELU : NNUE_CRELU);
     std::vector<uint8_t> out(NNUE_HEADER_BYTES);
     nnueWriteHeader(header, out.data());
     out.reserve(nnueFileBytes(l));
