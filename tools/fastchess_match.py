@@ -12,7 +12,9 @@ moves, a win when both report at least 1000 cp for the same side 5 moves in
 a row. The state is saved every 10 games to --state; run the same command
 again to resume a stopped match from it. At the end the script prints the
 W/D/L of A, the pentanomial counts of the pairs, the Elo of A over B with its
-95 % interval (from the pentanomial counts) and how the games ended."""
+95 % interval (from the pentanomial counts) and how the games ended.
+--sprt ELO0 ELO1 ends the match as soon as fastchess's sequential test
+decides; --nodes gives both engines a node budget a move (for screening)."""
 import argparse
 import collections
 import math
@@ -60,6 +62,9 @@ def fastchess_command(o):
     command += ["-each", f"tc={o.tc}", f"option.Hash={o.hash}", "option.Threads=1"] + [f"option.{x}" for x in o.option]
     if o.nodes:
         command += [f"nodes={o.nodes}"]
+    if o.sprt:
+        elo0, elo1 = o.sprt
+        command += ["-sprt", f"elo0={elo0}", f"elo1={elo1}", "alpha=0.05", "beta=0.05", "model=logistic"]
     command += ["-variant", o.variant, "-openings", f"file={os.path.abspath(openings)}", "format=epd", "order=random",
                 "-srand", str(o.seed), "-rounds", str((o.games + 1) // 2), "-repeat",
                 "-concurrency", str(o.concurrency), "-recover", "-report", "penta=true",
@@ -98,7 +103,9 @@ def main():
     p.add_argument("--b", required=True, help="engine B")
     p.add_argument("--name-a")
     p.add_argument("--name-b")
-    p.add_argument("--games", type=int, default=2000)
+    p.add_argument("--games", type=int, default=2000, help="at most this many games (an SPRT may end sooner)")
+    p.add_argument("--sprt", nargs=2, type=float, metavar=("ELO0", "ELO1"),
+                   help="end when fastchess's sequential test accepts ELO0 or ELO1 (logistic Elo, 5 %% errors)")
     p.add_argument("--tc", default="5+0.05")
     p.add_argument("--nodes", type=int, help="also stop every search at this many nodes (a screening match: "
                    "equal work whatever the speed, so no Elo figure at a time control)")
@@ -124,7 +131,7 @@ def main():
             if log:
                 log.write(line)
                 log.flush()
-            if line.startswith(("Results of", "Elo:", "Games:", "Ptnml", "Finished match")) or "Warning" in line:
+            if line.startswith(("Results of", "Elo:", "Games:", "Ptnml", "LLR", "Finished match")) or "Warning" in line:
                 sys.stdout.write(line)
                 sys.stdout.flush()
     if log:
@@ -138,6 +145,9 @@ def main():
         print(f"fastchess stopped (exit code {run.returncode}); the figures are its last report"
               + (f", and the same command resumes from {o.state}" if o.state else ""))
     elo, margin = elo_from_pentanomial(pent)
+    llr = [line for line in lines if line.startswith("LLR")]
+    if llr:
+        print(llr[-1])
     print(f"W/D/L of A: {wdl[0]} / {wdl[1]} / {wdl[2]} ({sum(wdl)} games)")
     print(f"pentanomial [0, 0.5, 1, 1.5, 2]: {pent}")
     print(f"Elo A - B: {elo:+.1f} +/- {margin:.1f} (95 %); fastchess: {fastchess_elo}")
