@@ -123,8 +123,8 @@ std::string settingsOf(const TrainOptions& o, const DataPlan& plan) {
     std::snprintf(text, sizeof text,
                   "hidden %d king-buckets %s mirror %d output-buckets %d factorise %d activation %s epochs %d "
                   "batch %zu lambda %.17g seed %llu buffer %llu schedule %s rate %.17g final-share %.17g "
-                  "drop-every %.17g drop-factor %.17g warmup %llu skip-in-check %d skip-tactical %d max-score %d skip-plies %d "
-                  "shards %zu positions %llu names %016llx threads %d",
+                  "drop-every %.17g drop-factor %.17g warmup %llu skip-in-check %d skip-tactical %d max-score %d "
+                  "skip-plies %d shards %zu positions %llu names %016llx threads %d",
                   o.hidden, o.kingBuckets.c_str(), o.mirrored, o.outputBuckets, o.factorise,
                   o.squared ? "screlu" : "crelu", o.epochs, o.batch, o.lambda, (unsigned long long)o.seed,
                   (unsigned long long)o.buffer,
@@ -317,7 +317,8 @@ TrainOutcome runTraining(const TrainOptions& o, std::FILE* log, std::string* err
     say(log, "network: %s (king buckets %s%s), %s, lambda %.2f, batch %zu, %llu steps an epoch, %d threads, %s loops, "
              "seed %llu (%.1f s)\n",
         describeLayout(layout).c_str(), o.kingBuckets.c_str(), o.factorise ? ", factorised" : "",
-        o.squared ? "screlu" : "crelu", o.lambda, o.batch, (unsigned long long)stepsPerEpoch, pool.size(), ops.name, (unsigned long long)o.seed, seconds(start));
+        o.squared ? "screlu" : "crelu", o.lambda, o.batch, (unsigned long long)stepsPerEpoch, pool.size(), ops.name,
+        (unsigned long long)o.seed, seconds(start));
     if (plan.held.empty()) say(log, "warning: no held-out positions (one shard, or --holdout-share 0)\n");
     else if (progress.step == 0) say(log, "epoch 0: validation loss %.6f\n", heldOutLoss(&t, plan.held));
 
