@@ -1,9 +1,12 @@
 // Whole training runs on a tiny set: a run stopped at any step, with or
 // without saving, ends with the same network as one never stopped; the loss
-// falls; a state file of another run, another layout, another choice of
-// --factorise, an older trainer or a damaged one is refused.
+// falls; a factorised run's folded weights stay within the engine's limit; a
+// state file of another run, another layout, another choice of --factorise,
+// an older trainer or a damaged one is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -140,6 +143,30 @@ TEST(NnueTrainingRun, ABucketedRunStoppedAndResumedEndsAsAnUninterruptedRun) {
         }
         plainNetwork = uninterrupted;
     }
+}
+
+// A factorised run at a rate that drives weights to the limit: every folded
+// weight stays within what the engine's integers hold (3.5), and the shared
+// rows too, so the bucket parts stay within twice that.
+TEST(NnueTrainingRun, AFactorisedRunKeepsItsFoldedWeightsWithinTheLimit) {
+    TempDir dir;
+    writeTinySet(dir);
+    TrainOptions o = bucketedRun(dir, "run", true);
+    o.schedule.rate = 2.0;
+    runToEnd(o);
+    TrainState state;
+    std::string error;
+    ASSERT_TRUE(loadState(o.state, &state, &error)) << error;
+    const Model& model = state.model;
+    ASSERT_TRUE(model.factorised);
+    float largestFolded = 0.0f, largestShared = 0.0f;
+    for (size_t i = 0; i < model.featureBias(); i++)
+        largestFolded = std::max(largestFolded, std::abs(foldedFeatureWeight(model, i)));
+    for (size_t i = model.sharedRows(); i < model.weights.size(); i++)
+        largestShared = std::max(largestShared, std::abs(model.weights[i]));
+    EXPECT_LE(largestFolded, 3.5f + 1e-6f);
+    EXPECT_LE(largestShared, 3.5f);
+    EXPECT_GE(largestFolded, 3.4f) << "the rate should drive some weights to the limit";
 }
 
 // The state records whether the run is factorised: a resume that asks otherwise
