@@ -2,7 +2,7 @@
 // from its own king, the gradient against finite differences, the plain and
 // AVX2 loops agreeing bit for bit, the loss falling on a small fixture, and
 // the quantised file evaluating as the float model does in the engine, for
-// plain and bucketed layouts.
+// plain, bucketed and factorised layouts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include "nnue/king_buckets.h"
 #include "nnue/network.h"
+#include "nnue/random.h"
 #include "nnue/trainer.h"
 #include "test_support.h"
 
@@ -178,6 +179,21 @@ TEST(NnueTrainer, GroupingByKingBucketsKeepsEveryPositionInOrderWithinAGroup) {
     EXPECT_GE(closedGroups.size(), 2u) << "the fixture should span three pairs of buckets or more";
 }
 
+// A factorised model's shared rows, zero when made, set to random values so
+// that forgetting them anywhere shows.
+void randomiseSharedRows(Model* model, uint64_t seed, float scale) {
+    TrainRandom random = trainRandom(seed);
+    for (size_t i = model->sharedRows(); i < model->weights.size(); i++)
+        model->weights[i] = (2.0f * random.unit() - 1.0f) * scale;
+}
+
+// A factorised model whose input rows (bucket row plus shared row) have the
+// spread of a plain model's, half of it in the shared rows.
+void splitInputRows(Model* model, uint64_t seed) {
+    for (size_t i = 0; i < model->featureBias(); i++) model->weights[i] *= std::sqrt(0.5f);
+    randomiseSharedRows(model, seed, 0.1f * std::sqrt(0.5f) * std::sqrt(3.0f));
+}
+
 // Sizes of one block of the hidden layer, and of two blocks and a part (the
 // trainer goes through it 64 values at a time).
 const int HiddenSizes[] = {16, 144};
@@ -192,31 +208,44 @@ std::vector<const VectorOps*> everyVectorOps() {
 TEST(NnueTrainer, GradientMatchesFiniteDifferences) {
     const std::vector<TrainPosition> positions = fixture();
     for (const LayoutCase& layoutCase : Layouts)
+    for (bool factorised : {false, true})
     for (const VectorOps* ops : everyVectorOps())
     for (int hidden : HiddenSizes)
     for (bool squared : {false, true}) {
-        SCOPED_TRACE(nameOf(layoutCase) + ", " + ops->name + " hidden " + std::to_string(hidden) +
-                     (squared ? " screlu" : " crelu"));
-        Model model = makeModel(layoutOf(layoutCase, hidden), squared, 3);
+        if (factorised && layoutCase.kingBuckets == std::string("none")) continue;
+        SCOPED_TRACE(nameOf(layoutCase) + (factorised ? " factorised, " : ", ") + ops->name + " hidden " +
+                     std::to_string(hidden) + (squared ? " screlu" : " crelu"));
+        Model model = makeModel(layoutOf(layoutCase, hidden), squared, 3, factorised);
+        if (factorised) splitInputRows(&model, 4);
         std::vector<float> gradient(model.weights.size(), 0.0f);
         lossAndGradient(model, positions.data(), positions.size(), 0.6, gradient.data(), *ops);
         // Every output weight and bias, and the feature weights of one input
-        // of each position in both perspectives (the rows the sparse gradient touches).
+        // of each position in both perspectives (the rows the sparse gradient
+        // touches): its bucket's row and, when factorised, its shared row.
         std::vector<size_t> checked;
-        for (size_t i = model.featureBias(); i < model.weights.size(); i++) checked.push_back(i);
-        std::set<size_t> usedRows;
+        for (size_t i = model.featureBias(); i < model.sharedRows(); i++) checked.push_back(i);
+        std::set<size_t> usedRows, usedShared;
         for (const TrainPosition& p : positions)
             for (int perspective : {WHITE, BLACK}) {
                 uint16_t features[32];
                 const int count = positionFeatures(model.layout, p, perspective, features);
                 usedRows.insert(features, features + count);
-                for (int j = 0; j < hidden; j += 7) checked.push_back(size_t(features[count - 1]) * hidden + j);
+                for (int i = 0; i < count; i++) usedShared.insert(features[i] % NNUE_BUCKET_INPUTS);
+                const size_t row = features[count - 1], shared = row % NNUE_BUCKET_INPUTS;
+                for (int j = 0; j < hidden; j += 7) {
+                    checked.push_back(row * hidden + j);
+                    if (factorised) checked.push_back(model.sharedRows() + shared * hidden + j);
+                }
             }
         // Rows no position has (other buckets, other squares) have no gradient.
         size_t unused = 0;
         for (size_t row = 0; row < nnueFeatureInputs(model.layout); row++)
             if (!usedRows.count(row))
                 for (int j = 0; j < hidden; j++) unused += gradient[row * hidden + j] != 0.0f;
+        if (factorised)
+            for (size_t row = 0; row < size_t(NNUE_BUCKET_INPUTS); row++)
+                if (!usedShared.count(row))
+                    for (int j = 0; j < hidden; j++) unused += gradient[model.sharedRows() + row * hidden + j] != 0.0f;
         EXPECT_EQ(unused, 0u) << "gradients outside the rows of the inputs present";
         // Output buckets no position falls in have none either.
         std::set<int> usedBuckets;
@@ -229,7 +258,9 @@ TEST(NnueTrainer, GradientMatchesFiniteDifferences) {
         const double base = lossAndGradient(model, positions.data(), positions.size(), 0.6, nullptr, *ops);
         int compared = 0, kinks = 0;
         for (size_t i : checked) {
-            const float saved = model.weights[i], eps = 1e-3f;
+            // At 1e-3 a few factorised crelu cases cross clipping edges that the
+            // kink test below misses; at 2e-4 none do.
+            const float saved = model.weights[i], eps = factorised ? 2e-4f : 1e-3f;
             model.weights[i] = saved + eps;
             const double up = lossAndGradient(model, positions.data(), positions.size(), 0.6, nullptr, *ops);
             model.weights[i] = saved - eps;
@@ -258,10 +289,15 @@ TEST(NnueTrainer, BatchGradientIsThePositionsAddedInOrderWhateverTheLoops) {
     const std::vector<TrainPosition> few = fixture();
     std::vector<TrainPosition> positions;
     for (int i = 0; i < 1100; i++) positions.push_back(few[size_t(i * 5 % 8)]);  // more than one chunk
-    for (const LayoutCase& layoutCase : {Layouts[0], Layouts[3]})
+    const struct {
+        LayoutCase layout;
+        bool factorised;
+    } cases[] = {{Layouts[0], false}, {Layouts[3], false}, {Layouts[3], true}};
+    for (const auto& c : cases)
     for (int hidden : HiddenSizes) {
-        SCOPED_TRACE(nameOf(layoutCase) + ", hidden " + std::to_string(hidden));
-        const Model model = makeModel(layoutOf(layoutCase, hidden), true, 5);
+        SCOPED_TRACE(nameOf(c.layout) + (c.factorised ? " factorised" : "") + ", hidden " + std::to_string(hidden));
+        Model model = makeModel(layoutOf(c.layout, hidden), true, 5, c.factorised);
+        if (c.factorised) randomiseSharedRows(&model, 6, 0.1f);
         std::vector<float> batch(model.weights.size(), 0.0f), oneByOne(model.weights.size(), 0.0f);
         const double loss =
             addLossAndGradient(model, positions.data(), positions.size(), 0.7, positions.size(), batch.data());
@@ -339,6 +375,80 @@ TEST(NnueTrainer, QuantisedNetworkEvaluatesAsTheModel) {
             const Board board = boardFrom(text.substr(0, text.find('|')));
             const double expected = modelOutput(rounded, p) * NNUE_OUTPUT_SCALE;
             EXPECT_NEAR(nnueEvaluateBoard(&net, &board), expected, 1.5) << line;
+        }
+    }
+}
+
+// The file holds bucket row plus shared row: the sum is what is clamped, the
+// shared part kept within the same limit, a sum within it left alone.
+TEST(NnueTrainer, AFactorisedModelIsClampedOnItsFoldedWeights) {
+    Model model = makeModel(layoutOf(Layouts[3], 16), true, 1, true);
+    const size_t index = 5 * NNUE_BUCKET_INPUTS * 16 + 123, shared = model.sharedRows() + 123;
+    const struct {
+        float bucket, shared;
+        float folded, sharedAfter;
+    } cases[] = {{3.0f, 2.0f, 3.5f, 2.0f},   {-3.0f, -2.0f, -3.5f, -2.0f}, {-1.0f, 5.0f, 2.5f, 3.5f},
+                 {6.0f, 3.4f, 3.5f, 3.4f},   {-3.0f, 3.0f, 0.0f, 3.0f},    {1.25f, -0.5f, 0.75f, -0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bucket) + " + " + std::to_string(c.shared));
+        model.weights[index] = c.bucket;
+        model.weights[shared] = c.shared;
+        clampModel(&model);
+        EXPECT_FLOAT_EQ(foldedFeatureWeight(model, index), c.folded);
+        EXPECT_FLOAT_EQ(model.weights[shared], c.sharedAfter);
+    }
+    // Every bucket's row of that input shares the one row.
+    EXPECT_EQ(foldedFeatureWeight(model, 123) - model.weights[123], model.weights[shared]);
+}
+
+// The fixture's lines and one whose kings stand in different buckets of
+// every map (White's on g1, Black's on c5: its fourth rank).
+const char* const KingsApartLine = "8/3r4/8/2k5/8/8/1N6/6K1 w - - 0 1 | -150 | 0.0";
+
+std::vector<std::string> linesWithKingsApart() {
+    std::vector<std::string> lines(std::begin(FixtureLines), std::end(FixtureLines));
+    lines.push_back(KingsApartLine);
+    return lines;
+}
+
+// A factorised model whose parts lie on the file's grid, read by the engine,
+// evaluates as the float model: the file holds every bucket's rows with the
+// shared rows added once.
+TEST(NnueTrainer, AFactorisedNetworkIsWrittenWithTheSharedRowsFoldedIn) {
+    initEngineOnce();
+    static NnueNetwork net;
+    for (const LayoutCase& layoutCase : {Layouts[1], Layouts[3]})
+    for (bool squared : {false, true}) {
+        SCOPED_TRACE(nameOf(layoutCase) + (squared ? " screlu" : " crelu"));
+        Model model = makeModel(layoutOf(layoutCase, 80), squared, 21, true);
+        randomiseSharedRows(&model, 22, 0.4f);
+        const auto onGrid = [&model](size_t from, size_t to, double scale) {
+            for (size_t i = from; i < to; i++) model.weights[i] = float(std::lround(model.weights[i] * scale) / scale);
+        };
+        onGrid(0, model.outputWeights(), NNUE_QA);
+        onGrid(model.outputWeights(), model.outputBias(), NNUE_QB);
+        onGrid(model.outputBias(), model.sharedRows(), double(NNUE_QA) * NNUE_QB);
+        onGrid(model.sharedRows(), model.weights.size(), NNUE_QA);
+        const std::vector<uint8_t> bytes = quantise(model);
+        ASSERT_EQ(bytes.size(), nnueFileBytes(model.layout));
+        ASSERT_EQ(nnueParse(&net, bytes.data(), bytes.size()), nullptr);
+        Model unshared = model;  // the shared rows left out
+        unshared.factorised = false;
+        unshared.weights.resize(unshared.sharedRows());
+        for (const std::string& line : linesWithKingsApart()) {
+            SCOPED_TRACE(line);
+            TrainPosition p;
+            ASSERT_TRUE(parseTrainLine(line, &p));
+            if (line == KingsApartLine) {
+                ASSERT_NE(model.layout.kingBucket[positionKing(p, WHITE)],
+                          model.layout.kingBucket[positionKing(p, BLACK) ^ 56]);
+            }
+            const Board board = boardFrom(line.substr(0, line.find('|')));
+            const double expected = modelOutput(model, p) * NNUE_OUTPUT_SCALE;
+            EXPECT_NEAR(nnueEvaluateBoard(&net, &board), expected, 1.5);
+            // Twice the tolerance: a fold skipped (or made twice) fails the check above.
+            EXPECT_GT(std::abs(modelOutput(unshared, p) * NNUE_OUTPUT_SCALE - expected), 3.0)
+                << "the shared rows should weigh in this fixture";
         }
     }
 }

@@ -1,9 +1,12 @@
 // Whole training runs on a tiny set: a run stopped at any step, with or
 // without saving, ends with the same network as one never stopped; the loss
-// falls; a state file of another run, another layout, an older trainer or a
-// damaged one is refused.
+// falls; a factorised run's folded weights stay within the engine's limit; a
+// state file of another run, another layout, another choice of --factorise,
+// an older trainer or a damaged one is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -103,31 +106,96 @@ TEST(NnueTrainingRun, StoppedAndResumedEndsAsAnUninterruptedRun) {
     EXPECT_EQ(runToEnd(plain), uninterrupted);
 }
 
-// The same for a network with king buckets, mirroring and output buckets.
+TrainOptions bucketedRun(const TempDir& dir, const std::string& name, bool factorise) {
+    TrainOptions o = tinyRun(dir, name);
+    o.kingBuckets = "16";
+    o.mirrored = true;
+    o.outputBuckets = 8;
+    o.factorise = factorise;
+    return o;
+}
+
+// The same for a network with king buckets, mirroring and output buckets,
+// with and without the factoriser.
 TEST(NnueTrainingRun, ABucketedRunStoppedAndResumedEndsAsAnUninterruptedRun) {
     TempDir dir;
     writeTinySet(dir);
-    const auto bucketed = [&dir](const std::string& name) {
-        TrainOptions o = tinyRun(dir, name);
-        o.kingBuckets = "16";
-        o.mirrored = true;
-        o.outputBuckets = 8;
-        return o;
-    };
-    const std::string uninterrupted = runToEnd(bucketed("whole"));
-    ASSERT_EQ(uninterrupted.size(), nnueFileBytes(makeLayout(*findKingBucketMap("16"), true, 32, 8)));
-    for (const uint64_t stop : {3, 10}) {
-        const std::string name = "stopped" + std::to_string(stop);
-        TrainOptions first = bucketed(name);
-        first.stopAfter = stop;
-        std::string error;
-        ASSERT_EQ(runTraining(first, nullptr, &error), TRAIN_STOPPED) << error;
-        EXPECT_EQ(runToEnd(bucketed(name)), uninterrupted) << "stopped after step " << stop;
+    std::string plainNetwork;
+    for (bool factorise : {false, true}) {
+        SCOPED_TRACE(factorise ? "factorised" : "not factorised");
+        const std::string tag = factorise ? "f-" : "";
+        const std::string uninterrupted = runToEnd(bucketedRun(dir, tag + "whole", factorise));
+        ASSERT_EQ(uninterrupted.size(), nnueFileBytes(makeLayout(*findKingBucketMap("16"), true, 32, 8)));
+        for (const uint64_t stop : {3, 10}) {
+            const std::string name = tag + "stopped" + std::to_string(stop);
+            TrainOptions first = bucketedRun(dir, name, factorise);
+            first.stopAfter = stop;
+            std::string error;
+            ASSERT_EQ(runTraining(first, nullptr, &error), TRAIN_STOPPED) << error;
+            EXPECT_EQ(runToEnd(bucketedRun(dir, name, factorise)), uninterrupted) << "stopped after step " << stop;
+        }
+        TrainOptions plainLoops = bucketedRun(dir, tag + "plain-loops", factorise);
+        plainLoops.plainLoops = true;
+        plainLoops.state.clear();
+        EXPECT_EQ(runToEnd(plainLoops), uninterrupted);
+        if (factorise) {
+            EXPECT_NE(uninterrupted, plainNetwork) << "the factoriser made no difference";
+        }
+        plainNetwork = uninterrupted;
     }
-    TrainOptions plainLoops = bucketed("plain-loops");
-    plainLoops.plainLoops = true;
-    plainLoops.state.clear();
-    EXPECT_EQ(runToEnd(plainLoops), uninterrupted);
+}
+
+// A factorised run at a rate that drives weights to the limit: every folded
+// weight stays within what the engine's integers hold (3.5), and the shared
+// rows too, so the bucket parts stay within twice that.
+TEST(NnueTrainingRun, AFactorisedRunKeepsItsFoldedWeightsWithinTheLimit) {
+    TempDir dir;
+    writeTinySet(dir);
+    TrainOptions o = bucketedRun(dir, "run", true);
+    o.schedule.rate = 2.0;
+    runToEnd(o);
+    TrainState state;
+    std::string error;
+    ASSERT_TRUE(loadState(o.state, &state, &error)) << error;
+    const Model& model = state.model;
+    ASSERT_TRUE(model.factorised);
+    float largestFolded = 0.0f, largestShared = 0.0f;
+    for (size_t i = 0; i < model.featureBias(); i++)
+        largestFolded = std::max(largestFolded, std::abs(foldedFeatureWeight(model, i)));
+    for (size_t i = model.sharedRows(); i < model.weights.size(); i++)
+        largestShared = std::max(largestShared, std::abs(model.weights[i]));
+    EXPECT_LE(largestFolded, 3.5f + 1e-6f);
+    EXPECT_LE(largestShared, 3.5f);
+    EXPECT_GE(largestFolded, 3.4f) << "the rate should drive some weights to the limit";
+}
+
+// The state records whether the run is factorised: a resume that asks otherwise
+// is refused, the state left as it was; and with one king bucket there is
+// nothing to share.
+TEST(NnueTrainingRun, RefusesToResumeWithAnotherChoiceOfFactoriser) {
+    TempDir dir;
+    writeTinySet(dir);
+    for (bool factorise : {false, true}) {
+        const std::string name = factorise ? "factorised" : "plain";
+        TrainOptions o = bucketedRun(dir, name, factorise);
+        o.stopAfter = 3;
+        std::string error;
+        ASSERT_EQ(runTraining(o, nullptr, &error), TRAIN_STOPPED) << error;
+        TrainState state;
+        ASSERT_TRUE(loadState(o.state, &state, &error)) << error;
+        EXPECT_EQ(state.model.factorised, factorise);
+        const std::string saved = readFile(o.state);
+        TrainOptions other = bucketedRun(dir, name, !factorise);
+        EXPECT_EQ(runTraining(other, nullptr, &error), TRAIN_FAILED);
+        EXPECT_NE(error.find(factorise ? "a run with --factorise" : "a run without --factorise"), std::string::npos)
+            << error;
+        EXPECT_EQ(readFile(o.state), saved);
+    }
+    TrainOptions unbucketed = tinyRun(dir, "unbucketed");
+    unbucketed.factorise = true;
+    std::string error;
+    EXPECT_EQ(runTraining(unbucketed, nullptr, &error), TRAIN_FAILED);
+    EXPECT_NE(error.find("--factorise"), std::string::npos) << error;
 }
 
 TEST(NnueTrainingRun, LossFallsAndTheStateHoldsTheRun) {

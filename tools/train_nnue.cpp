@@ -4,7 +4,7 @@
 // the run and docs/nnue.md for the options' use.
 //
 //   build/train-nnue --data PATH [--data PATH ...] --out FILE [--state FILE]
-//       [--hidden 256] [--king-buckets none|4|8|16] [--mirror] [--output-buckets 1]
+//       [--hidden 256] [--king-buckets none|4|8|16] [--mirror] [--output-buckets 1] [--factorise]
 //       [--activation screlu|crelu] [--epochs 10] [--batch 16384] [--threads N]
 //       [--lambda 1.0] [--rate 0.01] [--schedule cosine|step] [--final-share 0.1]
 //       [--drop-every 4] [--drop-factor 0.3] [--warmup STEPS]
@@ -42,6 +42,7 @@ bool parseOptions(int argc, char** argv, TrainOptions* o) {
         else if (arg == "--skip-tactical") o->filters.skipTactical = true;
         else if (arg == "--plain-loops") o->plainLoops = true;
         else if (arg == "--mirror") o->mirrored = true;
+        else if (arg == "--factorise") o->factorise = true;
         else if (i + 1 >= argc) return false;
         else {
             const std::string value = argv[++i];
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, &o)) {
         std::fprintf(stderr,
                      "usage: train-nnue --data PATH [--data PATH ...] --out FILE [--state FILE]\n"
-                     "  [--hidden 256] [--king-buckets %s] [--mirror] [--output-buckets 1 to %d]\n"
+                     "  [--hidden 256] [--king-buckets %s] [--mirror] [--output-buckets 1 to %d] [--factorise]\n"
                      "  [--activation screlu|crelu] [--epochs 10] [--batch 16384] [--threads N]\n"
                      "  [--lambda 1.0] [--rate 0.01] [--schedule cosine|step] [--final-share 0.1]\n"
                      "  [--drop-every 4] [--drop-factor 0.3] [--warmup STEPS]\n"

@@ -17,7 +17,8 @@
 # and generation, default 4500), NODES (per move, default 5000), HIDDEN
 # (default 256), KING_BUCKETS (a map of tools/nnue/king_buckets.cpp: none,
 # 4, 8 or 16; default none), MIRROR (1 mirrors the board horizontally while
-# the king stands on files e-h, default 0), OUTPUT_BUCKETS (by piece count,
+# the king stands on files e-h, default 0), FACTORISE (1 trains the king
+# buckets with shared rows, default 0), OUTPUT_BUCKETS (by piece count,
 # default 1), ACTIVATION (screlu or crelu, default screlu), EPOCHS
 # (default 12), LAMBDA (score share of the target, default 1.0: the search
 # scores alone), RATE (default 0.01), THREADS (trainer threads, default
@@ -35,6 +36,7 @@ NODES=${NODES:-5000}
 HIDDEN=${HIDDEN:-256}
 KING_BUCKETS=${KING_BUCKETS:-none}
 MIRROR=${MIRROR:-0}
+FACTORISE=${FACTORISE:-0}
 OUTPUT_BUCKETS=${OUTPUT_BUCKETS:-1}
 ACTIVATION=${ACTIVATION:-screlu}
 EPOCHS=${EPOCHS:-12}
@@ -46,6 +48,7 @@ DATA=${DATA:-data}
 OPENINGS=../shared/openings
 LAYOUT="--king-buckets $KING_BUCKETS --output-buckets $OUTPUT_BUCKETS"
 if [ "$MIRROR" = 1 ]; then LAYOUT="$LAYOUT --mirror"; fi
+if [ "$FACTORISE" = 1 ]; then LAYOUT="$LAYOUT --factorise"; fi
 
 # The tools are outside the default target, so they are named.
 build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j "$THREADS" --target engines tools >/dev/null; }

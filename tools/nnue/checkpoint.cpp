@@ -10,7 +10,9 @@
 namespace {
 
 constexpr char MAGIC[4] = {'T', 'S', 'C', 'K'};
-constexpr uint32_t VERSION = 2;  // 1: one layout, before king and output buckets
+// 1: one layout, before king and output buckets; 2: before the factoriser
+// (its settings text lacks the option, so none of its runs could resume here).
+constexpr uint32_t VERSION = 3;
 
 struct Writer {
     std::vector<uint8_t> bytes;
@@ -79,6 +81,7 @@ std::vector<uint8_t> encodeState(const TrainState& s) {
     w.u32(uint32_t(layout.outputBuckets));
     w.bytes.insert(w.bytes.end(), layout.kingBucket, layout.kingBucket + NNUE_SQUARES);
     w.u32(s.model.squared);
+    w.u32(s.model.factorised);
     w.u64(s.progress.step);
     w.u64(s.progress.epoch);
     w.u64(s.progress.stepInEpoch);
@@ -115,12 +118,13 @@ bool decodeState(const std::vector<uint8_t>& bytes, TrainState* s, std::string* 
     r.at += NNUE_SQUARES;
     if (!nnueHeaderLayout(header, &s->model.layout)) return fail(error, "the training state's layout is not valid");
     s->model.squared = r.u32() != 0;
+    s->model.factorised = r.u32() != 0;
     s->progress.step = r.u64();
     s->progress.epoch = r.u64();
     s->progress.stepInEpoch = r.u64();
     s->progress.epochLoss = r.f64();
     const uint64_t count = r.u64();
-    if (!r.ok || count != nnueParameterCount(s->model.layout) ||
+    if (!r.ok || count != modelParameterCount(s->model.layout, s->model.factorised) ||
         bytes.size() - 8 - r.at != count * 20)
         return fail(error, "the training state's sizes do not agree");
     s->model.weights.resize(count);

@@ -8,9 +8,9 @@
 // File (little-endian): "TSCK", u32 version, u32 settings length, the
 // settings text, the layout (u32 king buckets, u32 mirrored, u32 hidden, u32
 // output buckets, u8 king bucket map[64], as in the network file), u32
-// squared, u64 step, u64 epoch, u64 step in
-// the epoch, f64 the epoch's summed batch losses, u64 parameter count, f32
-// weights, f64 first moments, f64 second moments, u64 FNV-1a checksum of
+// squared, u32 factorised, u64 step, u64 epoch, u64 step in the epoch, f64 the
+// epoch's summed batch losses, u64 parameter count, f32 weights (the shared
+// rows last), f64 first moments, f64 second moments, u64 FNV-1a checksum of
 // everything before it.
 #include <cstdint>
 #include <string>

@@ -45,9 +45,21 @@ struct Chunk {
     std::vector<uint16_t> features;  // 32 by position and perspective: the perspective's inputs
     std::vector<uint8_t> bucket;     // the output bucket by position
     alignas(32) float delta[NNUE_MAX_HIDDEN];
-    const float* rows[32];
-    float* gradientRows[32];
+    const float* rows[64];  // two a piece when factorised
+    float* gradientRows[64];
 };
+
+// The rows of the inputs at base: each input's own and, when factorised, its shared row after it.
+template <typename Row>
+int inputRows(const Model& m, Row* base, const uint16_t* features, int count, Row** rows) {
+    const size_t h = size_t(m.hidden());
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        rows[n++] = base + size_t(features[i]) * h;
+        if (m.factorised) rows[n++] = base + m.sharedRows() + size_t(features[i] % NNUE_BUCKET_INPUTS) * h;
+    }
+    return n;
+}
 
 // The side's half of the output weights of the position's output bucket.
 size_t outputWeightsOf(const Model& m, int bucket, int side) {
@@ -71,10 +83,10 @@ void forwardChunk(const Model& m, const TrainPosition* positions, size_t count, 
         for (int side = 0; side < 2; side++) {
             uint16_t* features = c->features.data() + n * 64 + side * 32;
             positionFeatures(m.layout, p, perspectiveOf(p, side), features);
-            for (int i = 0; i < p.count; i++) c->rows[i] = w + size_t(features[i]) * h;
+            const int rows = inputRows(m, w, features, p.count, c->rows);
             float* acc = c->acc.data() + (n * 2 + side) * h;
             float* partial = c->partial.data() + (n * 2 + side) * PARTIAL_SUMS;
-            ops.accumulate(acc, w + m.featureBias(), c->rows, p.count, h);
+            ops.accumulate(acc, w + m.featureBias(), c->rows, rows, h);
             ops.output(acc, w + outputWeightsOf(m, bucket, side), h, m.squared, partial);
             c->out[n] += sumPartials(partial);
         }
@@ -93,8 +105,8 @@ void backwardChunk(const Model& m, const TrainPosition* positions, size_t count,
             ops.outputGradient(c->acc.data() + (n * 2 + side) * h, w + outputAt, c->dOut[n], h, m.squared,
                                gradient + outputAt, gradient + m.featureBias(), c->delta);
             const uint16_t* features = c->features.data() + n * 64 + side * 32;
-            for (int i = 0; i < positions[n].count; i++) c->gradientRows[i] = gradient + size_t(features[i]) * h;
-            ops.scatter(c->gradientRows, positions[n].count, c->delta, h);
+            const int rows = inputRows(m, gradient, features, positions[n].count, c->gradientRows);
+            ops.scatter(c->gradientRows, rows, c->delta, h);
         }
     }
 }
@@ -170,8 +182,12 @@ bool hiddenSizeAllowed(int hidden) {
     return hidden > 0 && hidden <= NNUE_MAX_HIDDEN && hidden % NNUE_HIDDEN_STEP == 0;
 }
 
-Model makeModel(const NnueLayout& layout, bool squared, uint64_t seed) {
-    Model m{layout, squared, std::vector<float>(nnueParameterCount(layout), 0.0f)};
+size_t modelParameterCount(const NnueLayout& layout, bool factorised) {
+    return nnueParameterCount(layout) + (factorised ? size_t(NNUE_BUCKET_INPUTS) * size_t(layout.hidden) : 0);
+}
+
+Model makeModel(const NnueLayout& layout, bool squared, uint64_t seed, bool factorised) {
+    Model m{layout, squared, std::vector<float>(modelParameterCount(layout, factorised), 0.0f), factorised};
     TrainRandom random = trainRandom(seed);
     // Uniform in [-a, a] has the standard deviation a / sqrt(3).
     auto uniform = [&random](float deviation) { return (2.0f * random.unit() - 1.0f) * deviation * 1.7320508f; };
@@ -182,13 +198,39 @@ Model makeModel(const NnueLayout& layout, bool squared, uint64_t seed) {
     return m;
 }
 
-void clampParameters(Model* m, size_t begin, size_t end) {
-    const size_t split = std::clamp(m->outputWeights(), begin, end), last = std::min(end, m->outputBias());
-    for (size_t i = begin; i < split; i++) m->weights[i] = std::clamp(m->weights[i], -FEATURE_LIMIT, FEATURE_LIMIT);
-    for (size_t i = split; i < last; i++) m->weights[i] = std::clamp(m->weights[i], -OUTPUT_LIMIT, OUTPUT_LIMIT);
+float foldedFeatureWeight(const Model& m, size_t index) {
+    const size_t shared = m.sharedRows() + index % (size_t(NNUE_BUCKET_INPUTS) * size_t(m.hidden()));
+    return m.factorised ? m.weights[index] + m.weights[shared] : m.weights[index];
 }
 
-void clampModel(Model* m) { clampParameters(m, 0, m->weights.size()); }
+void clampParameters(Model* m, size_t begin, size_t end) {
+    const auto within = [begin, end](size_t at) { return std::clamp(at, begin, end); };
+    const auto clampRange = [m](size_t from, size_t to, float limit) {
+        for (size_t i = from; i < to; i++) m->weights[i] = std::clamp(m->weights[i], -limit, limit);
+    };
+    clampRange(within(m->factorised ? m->featureBias() : 0), within(m->outputWeights()), FEATURE_LIMIT);
+    clampRange(within(m->outputWeights()), within(m->outputBias()), OUTPUT_LIMIT);
+    clampRange(within(m->sharedRows()), end, FEATURE_LIMIT);  // the shared rows, if any
+}
+
+// The folded weight is what the file holds, so it is the sum that is
+// clamped, by moving the bucket's part: the shared row serves every bucket
+// and cannot give way for one. The shared rows themselves stay within the
+// limit, so the bucket parts stay within twice it rather than drifting.
+void clampFoldedRows(Model* m, size_t begin, size_t end) {
+    if (!m->factorised) return;
+    const size_t block = size_t(NNUE_BUCKET_INPUTS) * size_t(m->hidden());
+    const float* shared = m->weights.data() + m->sharedRows();
+    for (size_t i = begin; i < std::min(end, m->featureBias()); i++) {
+        const float s = shared[i % block];
+        m->weights[i] = std::clamp(m->weights[i] + s, -FEATURE_LIMIT, FEATURE_LIMIT) - s;
+    }
+}
+
+void clampModel(Model* m) {
+    clampParameters(m, 0, m->weights.size());
+    clampFoldedRows(m, 0, m->featureBias());
+}
 
 double trainTarget(const TrainPosition& p, double lambda) {
     return lambda * sigmoid(p.score / double(NNUE_OUTPUT_SCALE)) + (1.0 - lambda) * p.result;
@@ -230,10 +272,13 @@ std::vector<uint8_t> quantise(const Model& m) {
     std::vector<uint8_t> out(NNUE_HEADER_BYTES);
     nnueWriteHeader(header, out.data());
     out.reserve(nnueFileBytes(l));
-    for (size_t i = 0; i < m.outputWeights(); i++) putI16(&out, quantised(m.weights[i], NNUE_QA, FEATURE_LIMIT));
+    for (size_t i = 0; i < m.featureBias(); i++)
+        putI16(&out, quantised(foldedFeatureWeight(m, i), NNUE_QA, FEATURE_LIMIT));
+    for (size_t i = m.featureBias(); i < m.outputWeights(); i++)
+        putI16(&out, quantised(m.weights[i], NNUE_QA, FEATURE_LIMIT));
     for (size_t i = m.outputWeights(); i < m.outputBias(); i++)
         putI16(&out, quantised(m.weights[i], NNUE_QB, OUTPUT_LIMIT));
-    for (size_t i = m.outputBias(); i < m.weights.size(); i++)
+    for (size_t i = m.outputBias(); i < m.sharedRows(); i++)
         putU32(&out, uint32_t(int32_t(std::lround(double(m.weights[i]) * NNUE_QA * NNUE_QB))));
     return out;
 }

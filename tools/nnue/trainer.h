@@ -38,20 +38,36 @@ int positionFeatures(const NnueLayout& layout, const TrainPosition& position, in
 void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions,
                         std::vector<uint64_t>* keys, std::vector<TrainPosition>* grouped);
 
+// With factorised set, every king bucket's input row is trained as the sum
+// of its own row and one shared row for the same relative colour, piece type
+// and square, so that what all buckets have in common learns from every
+// position; the shared rows follow the file's parameters in weights (training
+// only) and are added into every bucket's rows when the file is written.
 struct Model {
     NnueLayout layout;
     bool squared;                // squared-clipped activation, else clipped
-    std::vector<float> weights;  // all parameters, in the network file's order
+    std::vector<float> weights;  // all parameters, in the network file's order, then the shared rows
+    bool factorised = false;
     int hidden() const { return layout.hidden; }
     size_t featureBias() const { return nnueFeatureBiasAt(layout); }
     size_t outputWeights() const { return nnueOutputWeightsAt(layout); }
     size_t outputBias() const { return nnueOutputBiasAt(layout); }
+    size_t sharedRows() const { return nnueParameterCount(layout); }  // where the shared rows begin
 };
+
+// The model's parameter count: the file's, and the shared rows when factorised.
+size_t modelParameterCount(const NnueLayout& layout, bool factorised);
 
 // A hidden size the network file and the engine accept.
 bool hiddenSizeAllowed(int hidden);
 
-Model makeModel(const NnueLayout& layout, bool squared, uint64_t seed);
+// Random input rows (the same draws whether factorised or not) and zero
+// shared rows: a factorised model starts as the same network as a plain one.
+Model makeModel(const NnueLayout& layout, bool squared, uint64_t seed, bool factorised = false);
+
+// The input weight at index (below featureBias()) as the file holds it: the
+// bucket's own plus the shared one when factorised.
+float foldedFeatureWeight(const Model& model, size_t index);
 
 // The blended target: lambda of the score's win chance and 1 - lambda of the result.
 double trainTarget(const TrainPosition& position, double lambda);
@@ -72,8 +88,13 @@ double lossAndGradient(const Model& model, const TrainPosition* positions, size_
 
 // Keeps the parameters within what the engine's integers represent exactly.
 void clampModel(Model* model);
-// The same for the parameters [begin, end) alone.
+// The same for the parameters [begin, end) alone, but for a factorised
+// model's bucket rows, which clampFoldedRows keeps in bounds.
 void clampParameters(Model* model, size_t begin, size_t end);
+// A factorised model's bucket rows [begin, end) (indices below
+// featureBias()) such that each plus its shared row stays within the
+// engine's limit; the shared rows must be clamped (clampParameters) first.
+void clampFoldedRows(Model* model, size_t begin, size_t end);
 
 // The engine's network file from the model.
 std::vector<uint8_t> quantise(const Model& model);

@@ -121,12 +121,13 @@ std::string settingsOf(const TrainOptions& o, const DataPlan& plan) {
     const TrainFilters& f = o.filters;
     char text[1024];
     std::snprintf(text, sizeof text,
-                  "hidden %d king-buckets %s mirror %d output-buckets %d activation %s epochs %d batch %zu "
-                  "lambda %.17g seed %llu buffer %llu schedule %s rate %.17g final-share %.17g drop-every %.17g "
-                  "drop-factor %.17g warmup %llu skip-in-check %d skip-tactical %d max-score %d skip-plies %d "
-                  "shards %zu positions %llu names %016llx threads %d",
-                  o.hidden, o.kingBuckets.c_str(), o.mirrored, o.outputBuckets, o.squared ? "screlu" : "crelu",
-                  o.epochs, o.batch, o.lambda, (unsigned long long)o.seed, (unsigned long long)o.buffer,
+                  "hidden %d king-buckets %s mirror %d output-buckets %d factorise %d activation %s epochs %d "
+                  "batch %zu lambda %.17g seed %llu buffer %llu schedule %s rate %.17g final-share %.17g "
+                  "drop-every %.17g drop-factor %.17g warmup %llu skip-in-check %d skip-tactical %d max-score %d "
+                  "skip-plies %d shards %zu positions %llu names %016llx threads %d",
+                  o.hidden, o.kingBuckets.c_str(), o.mirrored, o.outputBuckets, o.factorise,
+                  o.squared ? "screlu" : "crelu", o.epochs, o.batch, o.lambda, (unsigned long long)o.seed,
+                  (unsigned long long)o.buffer,
                   s.kind == SCHEDULE_COSINE ? "cosine" : "step", s.rate, s.finalShare, s.dropEvery, s.dropFactor,
                   (unsigned long long)s.warmupSteps, f.skipInCheck, f.skipTactical, f.maxScore, f.skipPlies,
                   plan.stream.shards.size(), (unsigned long long)plan.positions, (unsigned long long)names,
@@ -145,6 +146,8 @@ bool layoutOf(const TrainOptions& o, NnueLayout* layout, std::string* error) {
     if (!map) return fail(error, "no king bucket map named " + o.kingBuckets + " (" + kingBucketMapNames() + ")");
     if (o.outputBuckets < 1 || o.outputBuckets > NNUE_MAX_OUTPUT_BUCKETS)
         return fail(error, "the output buckets must be 1 to " + std::to_string(NNUE_MAX_OUTPUT_BUCKETS));
+    if (o.factorise && map->buckets == 1)
+        return fail(error, "--factorise shares rows between king buckets: it needs --king-buckets other than none");
     *layout = makeLayout(*map, o.mirrored, o.hidden, o.outputBuckets);
     return true;
 }
@@ -228,6 +231,12 @@ double trainStep(Trainer* t, const std::vector<TrainingRecord>& batch, double ra
             updateBlock(t, first, std::min(end, first + UPDATE_BLOCK), rate, c1, c2);
         clampParameters(&model, begin, end);
     });
+    // The bucket rows once every shared row is final.
+    if (model.factorised)
+        t->pool.run([&](int i) {
+            const size_t rows = model.featureBias();
+            clampFoldedRows(&model, rangeStart(rows, i, threads), rangeEnd(rows, i, threads));
+        });
     double total = 0.0;
     for (double l : t->losses) total += l;
     return total / double(batch.size());
@@ -243,6 +252,9 @@ bool startState(const TrainOptions& o, const NnueLayout& layout, const std::stri
             return fail(error, o.state + " holds a network of another layout (" +
                                    describeLayout(state->model.layout) + "; asked: " + describeLayout(layout) +
                                    "): name another --state file for a new run");
+        if (state->model.factorised != o.factorise)
+            return fail(error, o.state + " holds a run " + (o.factorise ? "without" : "with") +
+                                   " --factorise: name another --state file for a new run");
         if (withoutThreads(state->settings) != withoutThreads(settings))
             return fail(error, o.state + " belongs to another run:\n  saved:  " + state->settings +
                                    "\n  asked:  " + settings);
@@ -256,7 +268,7 @@ bool startState(const TrainOptions& o, const NnueLayout& layout, const std::stri
         return true;
     }
     state->settings = settings;
-    state->model = makeModel(layout, o.squared, o.seed);
+    state->model = makeModel(layout, o.squared, o.seed, o.factorise);
     state->first.assign(state->model.weights.size(), 0.0);
     state->second.assign(state->model.weights.size(), 0.0);
     state->progress = TrainProgress{};
@@ -302,10 +314,11 @@ TrainOutcome runTraining(const TrainOptions& o, std::FILE* log, std::string* err
 
     const uint64_t stepsPerEpoch = (plan.positions + o.batch - 1) / o.batch;
     const uint64_t totalSteps = stepsPerEpoch * uint64_t(o.epochs);
-    say(log, "network: %s (king buckets %s), %s, lambda %.2f, batch %zu, %llu steps an epoch, %d threads, %s loops, "
+    say(log, "network: %s (king buckets %s%s), %s, lambda %.2f, batch %zu, %llu steps an epoch, %d threads, %s loops, "
              "seed %llu (%.1f s)\n",
-        describeLayout(layout).c_str(), o.kingBuckets.c_str(), o.squared ? "screlu" : "crelu", o.lambda, o.batch,
-        (unsigned long long)stepsPerEpoch, pool.size(), ops.name, (unsigned long long)o.seed, seconds(start));
+        describeLayout(layout).c_str(), o.kingBuckets.c_str(), o.factorise ? ", factorised" : "",
+        o.squared ? "screlu" : "crelu", o.lambda, o.batch, (unsigned long long)stepsPerEpoch, pool.size(), ops.name,
+        (unsigned long long)o.seed, seconds(start));
     if (plan.held.empty()) say(log, "warning: no held-out positions (one shard, or --holdout-share 0)\n");
     else if (progress.step == 0) say(log, "epoch 0: validation loss %.6f\n", heldOutLoss(&t, plan.held));
 
