@@ -60,8 +60,9 @@ void setEvalFile(UciState*, const char* path) {
         std::printf("info string EvalFile %s not loaded (%s), network unchanged\n", path, error);
     } else {
         const NnueLayout& layout = NnueActive.layout;
-        std::printf("info string loaded network %s (%d king buckets%s, %d hidden, %d output buckets)\n", path,
-                    layout.kingBuckets, layout.mirrored ? " mirrored" : "", layout.hidden, layout.outputBuckets);
+        std::printf("info string loaded network %s (%d king bucket%s%s, %d hidden, %d output bucket%s)\n", path,
+                    layout.kingBuckets, layout.kingBuckets == 1 ? "" : "s", layout.mirrored ? " mirrored" : "",
+                    layout.hidden, layout.outputBuckets, layout.outputBuckets == 1 ? "" : "s");
     }
 }
 
