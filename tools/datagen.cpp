@@ -13,7 +13,10 @@
 //   build/datagen --data-dir DIR --seed S --shards N --openings FILE [--frc FILE]
 //                 [--nodes 5000] [--hard-nodes 4 x nodes] [--games-per-shard 250]
 //                 [--frc-share 0.12] [--random-plies 8] [--opening-limit 1000]
-//                 [--eval classical|nnue] [--commit ID]
+//                 [--eval classical|nnue] [--network FILE] [--commit ID]
+//
+// --network plays with that network file instead of the built-in one (the
+// manifest names it by its content, so a moved copy resumes the run).
 //
 // Text (--out FILE): the tuner's data. Every quiet position as
 // "FEN | score | result" (score and result from White's view), each position
@@ -33,6 +36,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -57,7 +62,7 @@ struct Options {
     uint64_t seed = 1;
     int games = 100;
     uint64_t nodes = 5000, hardNodes = 0;
-    std::string out, openings, frc, endgames, holdout, dataDir, commit = "unknown";
+    std::string out, openings, frc, endgames, holdout, dataDir, network, commit = "unknown";
     double frcShare = -1, endgameShare = 0.1, lateShare = 0.0, holdoutShare = 0.0;
     int randomPlies = -1;
     int useNnue = USE_NNUE_DEFAULT;
@@ -109,6 +114,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
         else if (arg == "--games-per-shard") o->gamesPerShard = std::atoi(value);
         else if (arg == "--opening-limit") o->openingLimit = std::atoi(value);
         else if (arg == "--commit") o->commit = value;
+        else if (arg == "--network") o->network = value;
         else if (arg == "--openings") o->openings = value;
         else if (arg == "--frc") o->frc = value;
         else if (arg == "--endgames") o->endgames = value;
@@ -125,7 +131,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
     if (o->out.empty() && o->dataDir.empty() && std::getenv("TESSARYN_DATA")) o->dataDir = std::getenv("TESSARYN_DATA");
     if (argc % 2 == 0 || o->openings.empty() || o->nodes == 0 || o->out.empty() == o->dataDir.empty()) return false;
     if (!o->out.empty()) return o->holdoutShare <= 0 || !o->holdout.empty();
-    return o->shards > 0 && o->gamesPerShard > 0 && (o->hardNodes == 0 || o->hardNodes >= o->nodes) &&
+    return o->shards > 0 && (o->network.empty() || o->useNnue) && o->gamesPerShard > 0 && (o->hardNodes == 0 || o->hardNodes >= o->nodes) &&
            o->randomPlies < 64 && o->commit.find_first_of(" \t\n") == std::string::npos;
 }
 
@@ -197,6 +203,27 @@ std::string fileIdentity(const std::string& path, const std::vector<std::string>
            " lines fnv1a64:" + hex64(hash);
 }
 
+// The network the games are played with, by content: the built-in one or
+// the file of --network, which is loaded here.
+bool networkIdentity(const Options& o, std::string* identity) {
+    if (!o.useNnue) {
+        *identity = "none (hand-tuned evaluation)";
+        return true;
+    }
+    if (o.network.empty()) {
+        *identity = "built-in fnv1a64:" + hex64(fnv1a64(NnueEmbedded, NnueEmbeddedSize));
+        return true;
+    }
+    if (const char* error = nnueLoadFile(o.network.c_str())) {
+        std::fprintf(stderr, "datagen: network %s not loaded (%s)\n", o.network.c_str(), error);
+        return false;
+    }
+    std::ifstream in(o.network, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    *identity = "file fnv1a64:" + hex64(fnv1a64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return true;
+}
+
 int runShardsMode(const Options& o) {
     ShardRunConfig config;
     config.seed = o.seed;
@@ -211,8 +238,8 @@ int runShardsMode(const Options& o) {
         std::fprintf(stderr, "datagen: %s holds no position\n", o.openings.c_str());
         return 1;
     }
-    const std::string network = !o.useNnue ? "none (hand-tuned evaluation)"
-        : "built-in fnv1a64:" + hex64(fnv1a64(NnueEmbedded, NnueEmbeddedSize));
+    std::string network;
+    if (!networkIdentity(o, &network)) return 1;
     // Everything the shards' bytes depend on; a rerun must agree on all of it.
     const std::vector<std::pair<std::string, std::string>> settings = {
         {"format", std::to_string(TRAINING_FORMAT_VERSION)},
@@ -246,7 +273,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: datagen --data-dir DIR --seed S --shards N --openings FILE [--frc FILE] [--nodes N]\n"
                      "               [--hard-nodes N] [--games-per-shard N] [--frc-share X] [--random-plies N]\n"
-                     "               [--opening-limit CP] [--eval classical|nnue] [--commit ID]\n"
+                     "               [--opening-limit CP] [--eval classical|nnue] [--network FILE] [--commit ID]\n"
                      "       datagen --seed S --games N --out FILE --openings FILE [--nodes N] [--frc FILE]\n"
                      "               [--endgames FILE] [--frc-share X] [--endgame-share X] [--late-share X]\n"
                      "               [--random-plies N] [--holdout FILE --holdout-share X]\n"

@@ -17,7 +17,9 @@
 # sums the manifests: shards, games, positions, positions per second per
 # process. Environment for start: NODES (soft limit a move, default 5000),
 # GAMES_PER_SHARD (default 250), OPENINGS (folder with noob_3moves.epd and
-# FRC_openings.epd, default ../shared/openings).
+# FRC_openings.epd, default ../shared/openings), NETWORK (a network file to
+# play with instead of the built-in one; the manifests hold its content's
+# hash, so the file must stay as it is while the run lasts).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -30,7 +32,8 @@ launch() {  # DIR SEED
     if running "$1" "$2"; then echo "seed $2: running"; return; fi
     setsid nohup nice -n 19 "$BIN" --data-dir "$1" --seed "$2" --shards "$SHARDS" --nodes "$NODES" \
         --games-per-shard "$GAMES_PER_SHARD" --openings "$OPENINGS/noob_3moves.epd" \
-        --frc "$OPENINGS/FRC_openings.epd" --commit "$COMMIT" >>"$1/seed-$2.log" 2>&1 </dev/null &
+        --frc "$OPENINGS/FRC_openings.epd" ${NETWORK:+--network "$NETWORK"} --commit "$COMMIT" \
+        >>"$1/seed-$2.log" 2>&1 </dev/null &
     pid=$!
     # setsid gives the process a scheduling group of its own, where its nice
     # value counts for nothing against other sessions: the group is niced
@@ -66,6 +69,7 @@ start)
     mkdir -p "$DIR" "$(dirname "$BIN")"
     [ -e "$BIN" ] || cp build/datagen "$BIN"
     OPENINGS=$(realpath "${OPENINGS:-../shared/openings}")
+    NETWORK=${NETWORK:+$(realpath "$NETWORK")}
     cat >"$DIR/run.env" <<END
 BIN=$BIN
 COMMIT=$COMMIT
@@ -75,6 +79,7 @@ SHARDS=$5
 NODES=${NODES:-5000}
 GAMES_PER_SHARD=${GAMES_PER_SHARD:-250}
 OPENINGS=$OPENINGS
+NETWORK=$NETWORK
 END
     ;;
 resume) [ $# -le 3 ] || usage ;;
@@ -82,6 +87,8 @@ status) status "$DIR"; exit 0 ;;
 *) usage ;;
 esac
 
+# A run recorded before NETWORK existed plays with the built-in network.
+NETWORK=
 # shellcheck source=/dev/null
 . "$DIR/run.env"
 [ "$command" = resume ] && [ $# -eq 3 ] && SHARDS=$3 && sed -i "s/^SHARDS=.*/SHARDS=$SHARDS/" "$DIR/run.env"
