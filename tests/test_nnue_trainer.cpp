@@ -350,14 +350,17 @@ Model dequantised(const std::vector<uint8_t>& bytes, Model model) {
 // The file declares the model's layout, and read by the engine gives the
 // value in centipawns of the float model with the same (rounded) weights, up
 // to the last division: the trainer and the engine agree on the inputs, the
-// kings' buckets and orientations, the output buckets and the scales.
+// kings' buckets and orientations, the output buckets and the scales (the
+// model's centipawns per unit among them).
 TEST(NnueTrainer, QuantisedNetworkEvaluatesAsTheModel) {
     initEngineOnce();
     static NnueNetwork net;
     for (const LayoutCase& layoutCase : Layouts)
-    for (bool squared : {false, true}) {
-        SCOPED_TRACE(nameOf(layoutCase) + (squared ? " screlu" : " crelu"));
-        const Model model = makeModel(layoutOf(layoutCase, 80), squared, 21);
+    for (bool squared : {false, true})
+    for (int scale : {NNUE_OUTPUT_SCALE, 217}) {
+        SCOPED_TRACE(nameOf(layoutCase) + (squared ? " screlu" : " crelu") + " scale " + std::to_string(scale));
+        Model model = makeModel(layoutOf(layoutCase, 80), squared, 21);
+        model.scale = scale;
         const std::vector<uint8_t> bytes = quantise(model);
         ASSERT_EQ(bytes.size(), nnueFileBytes(model.layout));
         NnueHeader header;
@@ -373,7 +376,7 @@ TEST(NnueTrainer, QuantisedNetworkEvaluatesAsTheModel) {
             ASSERT_TRUE(parseTrainLine(line, &p));
             const std::string text = line;
             const Board board = boardFrom(text.substr(0, text.find('|')));
-            const double expected = modelOutput(rounded, p) * NNUE_OUTPUT_SCALE;
+            const double expected = modelOutput(rounded, p) * scale;
             EXPECT_NEAR(nnueEvaluateBoard(&net, &board), expected, 1.5) << line;
         }
     }

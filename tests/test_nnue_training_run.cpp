@@ -145,6 +145,31 @@ TEST(NnueTrainingRun, ABucketedRunStoppedAndResumedEndsAsAnUninterruptedRun) {
     }
 }
 
+// The scale is the network's as much as the target's: a run blending in the
+// results at another scale writes that scale into its file, keeps it across
+// a resume, and learns another network than at the default scale.
+TEST(NnueTrainingRun, AnotherScaleIsWrittenAndKeptAcrossAResume) {
+    TempDir dir;
+    writeTinySet(dir);
+    const auto run = [&dir](const std::string& name, int scale) {
+        TrainOptions o = tinyRun(dir, name);
+        o.lambda = 0.5;
+        o.scale = scale;
+        return o;
+    };
+    const std::string uninterrupted = runToEnd(run("whole", 200));
+    NnueHeader header;
+    ASSERT_TRUE(nnueReadHeader(reinterpret_cast<const uint8_t*>(uninterrupted.data()), uninterrupted.size(), &header));
+    EXPECT_EQ(header.scale, 200u);
+    TrainOptions first = run("stopped", 200);
+    first.stopAfter = 7;
+    std::string error;
+    ASSERT_EQ(runTraining(first, nullptr, &error), TRAIN_STOPPED) << error;
+    EXPECT_EQ(runToEnd(run("stopped", 200)), uninterrupted);
+    const std::string atDefault = runToEnd(run("default", NNUE_OUTPUT_SCALE));
+    EXPECT_NE(atDefault.substr(NNUE_HEADER_BYTES), uninterrupted.substr(NNUE_HEADER_BYTES));
+}
+
 // A factorised run at a rate that drives weights to the limit: every folded
 // weight stays within what the engine's integers hold (3.5), and the shared
 // rows too, so the bucket parts stay within twice that.
@@ -243,11 +268,14 @@ struct NnueTrainingRunStopped : testing::Test {
 };
 
 TEST_F(NnueTrainingRunStopped, RefusesAnotherRunsStateAndADamagedOne) {
-    TrainOptions other = tinyRun(dir, "run");
-    other.lambda = 0.5;
-    EXPECT_EQ(runTraining(other, nullptr, &error), TRAIN_FAILED);
-    EXPECT_NE(error.find("another run"), std::string::npos) << error;
-    EXPECT_EQ(readFile(o.state), saved) << "the state is left as it was";
+    for (const auto& [lambda, scale] : {std::pair{0.5, NNUE_OUTPUT_SCALE}, std::pair{o.lambda, 200}}) {
+        TrainOptions other = tinyRun(dir, "run");
+        other.lambda = lambda;
+        other.scale = scale;
+        EXPECT_EQ(runTraining(other, nullptr, &error), TRAIN_FAILED);
+        EXPECT_NE(error.find("another run"), std::string::npos) << error;
+        EXPECT_EQ(readFile(o.state), saved) << "the state is left as it was";
+    }
 
     TrainState state;
     std::vector<uint8_t> bytes(saved.begin(), saved.end());

@@ -6,7 +6,7 @@
 //   build/train-nnue --data PATH [--data PATH ...] --out FILE [--state FILE]
 //       [--hidden 256] [--king-buckets none|4|8|16] [--mirror] [--output-buckets 1] [--factorise]
 //       [--activation screlu|crelu] [--epochs 10] [--batch 16384] [--threads N]
-//       [--lambda 1.0] [--rate 0.01] [--schedule cosine|step] [--final-share 0.1]
+//       [--lambda 1.0] [--scale 400] [--rate 0.01] [--schedule cosine|step] [--final-share 0.1]
 //       [--drop-every 4] [--drop-factor 0.3] [--warmup STEPS]
 //       [--skip-in-check] [--skip-tactical] [--max-score CP] [--skip-plies N]
 //       [--holdout PATH ...] [--holdout-share 0.02] [--holdout-max 200000] [--holdout-seed 1]
@@ -59,6 +59,7 @@ bool parseOptions(int argc, char** argv, TrainOptions* o) {
             else if (arg == "--batch") o->batch = size_t(std::strtoull(v, nullptr, 10));
             else if (arg == "--threads") o->threads = std::atoi(v);
             else if (arg == "--lambda") o->lambda = std::atof(v);
+            else if (arg == "--scale") o->scale = std::atoi(v);
             else if (arg == "--rate") o->schedule.rate = std::atof(v);
             else if (arg == "--schedule" && (value == "cosine" || value == "step"))
                 o->schedule.kind = value == "cosine" ? SCHEDULE_COSINE : SCHEDULE_STEP;
@@ -80,7 +81,8 @@ bool parseOptions(int argc, char** argv, TrainOptions* o) {
     }
     return !o->data.empty() && !o->out.empty() && o->outputBuckets >= 1 &&
            o->outputBuckets <= NNUE_MAX_OUTPUT_BUCKETS && o->batch > 0 && o->threads > 0 && o->epochs >= 0 &&
-           o->lambda >= 0.0 && o->lambda <= 1.0 && o->schedule.rate > 0.0 && o->schedule.dropEvery > 0.0 &&
+           o->lambda >= 0.0 && o->lambda <= 1.0 && o->scale > 0 &&
+           o->scale <= NNUE_MAX_OUTPUT_SCALE && o->schedule.rate > 0.0 && o->schedule.dropEvery > 0.0 &&
            o->holdoutShare >= 0.0 && o->holdoutShare < 1.0;
 }
 
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
                      "usage: train-nnue --data PATH [--data PATH ...] --out FILE [--state FILE]\n"
                      "  [--hidden 256] [--king-buckets %s] [--mirror] [--output-buckets 1 to %d] [--factorise]\n"
                      "  [--activation screlu|crelu] [--epochs 10] [--batch 16384] [--threads N]\n"
-                     "  [--lambda 1.0] [--rate 0.01] [--schedule cosine|step] [--final-share 0.1]\n"
+                     "  [--lambda 1.0] [--scale 400] [--rate 0.01] [--schedule cosine|step] [--final-share 0.1]\n"
                      "  [--drop-every 4] [--drop-factor 0.3] [--warmup STEPS]\n"
                      "  [--skip-in-check] [--skip-tactical] [--max-score CP] [--skip-plies N]\n"
                      "  [--holdout PATH ...] [--holdout-share 0.02] [--holdout-max 200000] [--holdout-seed 1]\n"

@@ -49,7 +49,8 @@ enum NnueActivation { NNUE_CRELU = 0, NNUE_SCRELU = 1 };
 
 constexpr int NNUE_QA = 255;
 constexpr int NNUE_QB = 64;
-constexpr int NNUE_OUTPUT_SCALE = 400;  // the one the trainer writes; a file may carry another
+constexpr int NNUE_OUTPUT_SCALE = 400;  // the trainer's default; a file may carry another
+constexpr int NNUE_MAX_OUTPUT_SCALE = 10000;
 
 // The shape a network file declares.
 struct NnueLayout {
@@ -126,7 +127,8 @@ inline void nnueForEachHeaderField(NnueHeader* header, Field field) {
 }
 
 // The header a file of this layout and activation carries, as the trainer writes it.
-inline NnueHeader nnueHeaderOf(const NnueLayout& layout, NnueActivation activation) {
+inline NnueHeader nnueHeaderOf(const NnueLayout& layout, NnueActivation activation,
+                               uint32_t scale = NNUE_OUTPUT_SCALE) {
     NnueHeader header{NNUE_VERSION,
                       NNUE_BUCKET_INPUTS,
                       uint32_t(layout.kingBuckets),
@@ -134,7 +136,7 @@ inline NnueHeader nnueHeaderOf(const NnueLayout& layout, NnueActivation activati
                       uint32_t(layout.hidden),
                       uint32_t(layout.outputBuckets),
                       uint32_t(activation),
-                      NNUE_OUTPUT_SCALE,
+                      scale,
                       NNUE_QA,
                       NNUE_QB,
                       {}};

@@ -232,8 +232,8 @@ void clampModel(Model* m) {
     clampFoldedRows(m, 0, m->featureBias());
 }
 
-double trainTarget(const TrainPosition& p, double lambda) {
-    return lambda * sigmoid(p.score / double(NNUE_OUTPUT_SCALE)) + (1.0 - lambda) * p.result;
+double trainTarget(const TrainPosition& p, double lambda, int scale) {
+    return lambda * sigmoid(p.score / double(scale)) + (1.0 - lambda) * p.result;
 }
 
 double modelOutput(const Model& model, const TrainPosition& p, const VectorOps& ops) {
@@ -252,7 +252,7 @@ double addLossAndGradient(const Model& m, const TrainPosition* positions, size_t
         forwardChunk(m, chunk, size, ops, &c);
         c.dOut.resize(size);
         for (size_t n = 0; n < size; n++) {
-            const double predicted = sigmoid(c.out[n]), error = predicted - trainTarget(chunk[n], lambda);
+            const double predicted = sigmoid(c.out[n]), error = predicted - trainTarget(chunk[n], lambda, m.scale);
             total += error * error;
             c.dOut[n] = float(2.0 * error * predicted * (1.0 - predicted) / double(batchSize));
         }
@@ -268,7 +268,7 @@ double lossAndGradient(const Model& m, const TrainPosition* positions, size_t co
 
 std::vector<uint8_t> quantise(const Model& m) {
     const NnueLayout& l = m.layout;
-    const NnueHeader header = nnueHeaderOf(l, m.squared ? NNUE_SCRELU : NNUE_CRELU);
+    const NnueHeader header = nnueHeaderOf(l, m.squared ? NNUE_SCRELU : NNUE_CRELU, m.scale);
     std::vector<uint8_t> out(NNUE_HEADER_BYTES);
     nnueWriteHeader(header, out.data());
     out.reserve(nnueFileBytes(l));

@@ -48,6 +48,7 @@ struct Model {
     bool squared;                // squared-clipped activation, else clipped
     std::vector<float> weights;  // all parameters, in the network file's order, then the shared rows
     bool factorised = false;
+    int scale = NNUE_OUTPUT_SCALE;  // centipawns of an output of 1 (the sigmoid's unit); the file carries it
     int hidden() const { return layout.hidden; }
     size_t featureBias() const { return nnueFeatureBiasAt(layout); }
     size_t outputWeights() const { return nnueOutputWeightsAt(layout); }
@@ -69,8 +70,10 @@ Model makeModel(const NnueLayout& layout, bool squared, uint64_t seed, bool fact
 // bucket's own plus the shared one when factorised.
 float foldedFeatureWeight(const Model& model, size_t index);
 
-// The blended target: lambda of the score's win chance and 1 - lambda of the result.
-double trainTarget(const TrainPosition& position, double lambda);
+// The blended target: lambda of the score's win chance, sigmoid(score /
+// scale), and 1 - lambda of the result. The blend is unbiased only where the
+// scale fits how the scores predict the results.
+double trainTarget(const TrainPosition& position, double lambda, int scale);
 
 // The model's output (before the sigmoid) for a position.
 double modelOutput(const Model& model, const TrainPosition& position, const VectorOps& ops = bestVectorOps());

@@ -122,11 +122,12 @@ std::string settingsOf(const TrainOptions& o, const DataPlan& plan) {
     char text[1024];
     std::snprintf(text, sizeof text,
                   "hidden %d king-buckets %s mirror %d output-buckets %d factorise %d activation %s epochs %d "
-                  "batch %zu lambda %.17g seed %llu buffer %llu schedule %s rate %.17g final-share %.17g "
+                  "batch %zu lambda %.17g scale %d seed %llu buffer %llu schedule %s rate %.17g final-share %.17g "
                   "drop-every %.17g drop-factor %.17g warmup %llu skip-in-check %d skip-tactical %d max-score %d "
                   "skip-plies %d shards %zu positions %llu names %016llx threads %d",
                   o.hidden, o.kingBuckets.c_str(), o.mirrored, o.outputBuckets, o.factorise,
-                  o.squared ? "screlu" : "crelu", o.epochs, o.batch, o.lambda, (unsigned long long)o.seed,
+                  o.squared ? "screlu" : "crelu", o.epochs, o.batch, o.lambda, o.scale,
+                  (unsigned long long)o.seed,
                   (unsigned long long)o.buffer,
                   s.kind == SCHEDULE_COSINE ? "cosine" : "step", s.rate, s.finalShare, s.dropEvery, s.dropFactor,
                   (unsigned long long)s.warmupSteps, f.skipInCheck, f.skipTactical, f.maxScore, f.skipPlies,
@@ -265,10 +266,12 @@ bool startState(const TrainOptions& o, const NnueLayout& layout, const std::stri
             (unsigned long long)state->progress.step, (unsigned long long)state->progress.epoch + 1,
             (unsigned long long)state->progress.stepInEpoch);
         state->settings = settings;
+        state->model.scale = o.scale;  // the settings agree on it
         return true;
     }
     state->settings = settings;
     state->model = makeModel(layout, o.squared, o.seed, o.factorise);
+    state->model.scale = o.scale;
     state->first.assign(state->model.weights.size(), 0.0);
     state->second.assign(state->model.weights.size(), 0.0);
     state->progress = TrainProgress{};
@@ -314,10 +317,10 @@ TrainOutcome runTraining(const TrainOptions& o, std::FILE* log, std::string* err
 
     const uint64_t stepsPerEpoch = (plan.positions + o.batch - 1) / o.batch;
     const uint64_t totalSteps = stepsPerEpoch * uint64_t(o.epochs);
-    say(log, "network: %s (king buckets %s%s), %s, lambda %.2f, batch %zu, %llu steps an epoch, %d threads, %s loops, "
+    say(log, "network: %s (king buckets %s%s), %s, lambda %.2f, scale %d, batch %zu, %llu steps an epoch, %d threads, %s loops, "
              "seed %llu (%.1f s)\n",
         describeLayout(layout).c_str(), o.kingBuckets.c_str(), o.factorise ? ", factorised" : "",
-        o.squared ? "screlu" : "crelu", o.lambda, o.batch, (unsigned long long)stepsPerEpoch, pool.size(), ops.name,
+        o.squared ? "screlu" : "crelu", o.lambda, o.scale, o.batch, (unsigned long long)stepsPerEpoch, pool.size(), ops.name,
         (unsigned long long)o.seed, seconds(start));
     if (plan.held.empty()) say(log, "warning: no held-out positions (one shard, or --holdout-share 0)\n");
     else if (progress.step == 0) say(log, "epoch 0: validation loss %.6f\n", heldOutLoss(&t, plan.held));

@@ -33,6 +33,7 @@ struct TrainOptions {
     size_t batch = 16384;
     int threads = 1;
     double lambda = 1.0;
+    int scale = NNUE_OUTPUT_SCALE;  // centipawns of the sigmoid's unit, for the scores and the network
     Schedule schedule;
     TrainFilters filters;
     uint64_t seed = 1;
