@@ -131,8 +131,9 @@ bool parseOptions(int argc, char** argv, Options* o) {
     if (o->out.empty() && o->dataDir.empty() && std::getenv("TESSARYN_DATA")) o->dataDir = std::getenv("TESSARYN_DATA");
     if (argc % 2 == 0 || o->openings.empty() || o->nodes == 0 || o->out.empty() == o->dataDir.empty()) return false;
     if (!o->out.empty()) return o->holdoutShare <= 0 || !o->holdout.empty();
-    return o->shards > 0 && (o->network.empty() || o->useNnue) && o->gamesPerShard > 0 && (o->hardNodes == 0 || o->hardNodes >= o->nodes) &&
-           o->randomPlies < 64 && o->commit.find_first_of(" \t\n") == std::string::npos;
+    return o->shards > 0 && o->gamesPerShard > 0 && (o->hardNodes == 0 || o->hardNodes >= o->nodes) &&
+           (o->network.empty() || o->useNnue) && o->randomPlies < 64 &&
+           o->commit.find_first_of(" \t\n") == std::string::npos;
 }
 
 int runText(const Options& o) {

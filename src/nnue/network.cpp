@@ -69,8 +69,8 @@ const char* nnueParse(NnueNetwork* network, const uint8_t* bytes, size_t size) {
     }
     NnueLayout layout;
     if (!nnueHeaderLayout(header, &layout)) return "unsupported network sizes or king bucket map";
-    if (header.activation > NNUE_SCRELU || header.scale == 0 || header.scale > uint32_t(NNUE_MAX_OUTPUT_SCALE) || header.qa != NNUE_QA ||
-        header.qb != NNUE_QB)
+    if (header.activation > NNUE_SCRELU || header.scale == 0 || header.scale > uint32_t(NNUE_MAX_OUTPUT_SCALE) ||
+        header.qa != NNUE_QA || header.qb != NNUE_QB)
         return "unsupported network parameters";
     if (size != nnueFileBytes(layout)) return "network file has the wrong length";
 

@@ -317,10 +317,11 @@ TrainOutcome runTraining(const TrainOptions& o, std::FILE* log, std::string* err
 
     const uint64_t stepsPerEpoch = (plan.positions + o.batch - 1) / o.batch;
     const uint64_t totalSteps = stepsPerEpoch * uint64_t(o.epochs);
-    say(log, "network: %s (king buckets %s%s), %s, lambda %.2f, scale %d, batch %zu, %llu steps an epoch, %d threads, %s loops, "
-             "seed %llu (%.1f s)\n",
+    say(log, "network: %s (king buckets %s%s), %s, lambda %.2f, scale %d, batch %zu, %llu steps an epoch, %d threads, "
+             "%s loops, seed %llu (%.1f s)\n",
         describeLayout(layout).c_str(), o.kingBuckets.c_str(), o.factorise ? ", factorised" : "",
-        o.squared ? "screlu" : "crelu", o.lambda, o.scale, o.batch, (unsigned long long)stepsPerEpoch, pool.size(), ops.name,
+        o.squared ? "screlu" : "crelu", o.lambda, o.scale, o.batch, (unsigned long long)stepsPerEpoch, pool.size(),
+        ops.name,
         (unsigned long long)o.seed, seconds(start));
     if (plan.held.empty()) say(log, "warning: no held-out positions (one shard, or --holdout-share 0)\n");
     else if (progress.step == 0) say(log, "epoch 0: validation loss %.6f\n", heldOutLoss(&t, plan.held));
