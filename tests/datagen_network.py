@@ -12,18 +12,21 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from uci_harness import FAILURES, fail  # noqa: E402
+
 # Two book lines, enough openings for a shard of two games.
 BOOK = [
     "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
     "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 1 2",
 ]
-FAILURES = []
 
 
 def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        FAILURES.append(what)
+    if condition:
+        print("ok: " + what)
+    else:
+        fail(what)
 
 
 def main():
@@ -82,6 +85,12 @@ def main():
             check(bad.returncode == 1 and f"network {path(network)} not loaded" in bad.stderr
                   and not os.path.exists(path(f"bad-{network}")),
                   f"{label} stops the run before it writes ({bad.stderr.strip()})")
+
+        text = subprocess.run([o.datagen, "--seed", "3", "--games", "1", "--nodes", "300",
+                               "--openings", path("book.epd"), "--out", path("text.txt"),
+                               "--network", path("cut.tsnn")], capture_output=True, text=True, timeout=300)
+        check(text.returncode == 1 and "not loaded" in text.stderr and not os.path.exists(path("text.txt")),
+              "the text mode does not ignore a bad network file")
 
         classical = datagen("classical", 1, "--network", path("a.tsnn"), "--eval", "classical")
         check(classical.returncode == 2, "--network with the hand-tuned evaluation is a usage error")

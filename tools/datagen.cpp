@@ -15,8 +15,9 @@
 //                 [--frc-share 0.12] [--random-plies 8] [--opening-limit 1000]
 //                 [--eval classical|nnue] [--network FILE] [--commit ID]
 //
-// --network plays with that network file instead of the built-in one (the
-// manifest names it by its content, so a moved copy resumes the run).
+// --network (either mode) plays with that network file instead of the
+// built-in one; the manifest names it by its content, so a moved copy
+// resumes the run.
 //
 // Text (--out FILE): the tuner's data. Every quiet position as
 // "FEN | score | result" (score and result from White's view), each position
@@ -29,7 +30,7 @@
 //                 [--openings FILE] [--frc FILE] [--endgames FILE]
 //                 [--frc-share 0.1] [--endgame-share 0.1] [--late-share 0]
 //                 [--random-plies 4] [--holdout FILE --holdout-share 0.05]
-//                 [--eval classical|nnue]
+//                 [--eval classical|nnue] [--network FILE]
 //
 // One process plays its games one after the other on one search thread;
 // --eval chooses the evaluation (default: the engine's default).
@@ -130,10 +131,10 @@ bool parseOptions(int argc, char** argv, Options* o) {
     }
     if (o->out.empty() && o->dataDir.empty() && std::getenv("TESSARYN_DATA")) o->dataDir = std::getenv("TESSARYN_DATA");
     if (argc % 2 == 0 || o->openings.empty() || o->nodes == 0 || o->out.empty() == o->dataDir.empty()) return false;
+    if (!o->network.empty() && !o->useNnue) return false;
     if (!o->out.empty()) return o->holdoutShare <= 0 || !o->holdout.empty();
     return o->shards > 0 && o->gamesPerShard > 0 && (o->hardNodes == 0 || o->hardNodes >= o->nodes) &&
-           (o->network.empty() || o->useNnue) && o->randomPlies < 64 &&
-           o->commit.find_first_of(" \t\n") == std::string::npos;
+           o->randomPlies < 64 && o->commit.find_first_of(" \t\n") == std::string::npos;
 }
 
 int runText(const Options& o) {
@@ -205,24 +206,13 @@ std::string fileIdentity(const std::string& path, const std::vector<std::string>
 }
 
 // The network the games are played with, by content: the built-in one or
-// the file of --network, which is loaded here.
-bool networkIdentity(const Options& o, std::string* identity) {
-    if (!o.useNnue) {
-        *identity = "none (hand-tuned evaluation)";
-        return true;
-    }
-    if (o.network.empty()) {
-        *identity = "built-in fnv1a64:" + hex64(fnv1a64(NnueEmbedded, NnueEmbeddedSize));
-        return true;
-    }
-    if (const char* error = nnueLoadFile(o.network.c_str())) {
-        std::fprintf(stderr, "datagen: network %s not loaded (%s)\n", o.network.c_str(), error);
-        return false;
-    }
+// the file of --network (loaded by main).
+std::string networkIdentity(const Options& o) {
+    if (!o.useNnue) return "none (hand-tuned evaluation)";
+    if (o.network.empty()) return "built-in fnv1a64:" + hex64(fnv1a64(NnueEmbedded, NnueEmbeddedSize));
     std::ifstream in(o.network, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    *identity = "file fnv1a64:" + hex64(fnv1a64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    return true;
+    return "file fnv1a64:" + hex64(fnv1a64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 int runShardsMode(const Options& o) {
@@ -239,8 +229,7 @@ int runShardsMode(const Options& o) {
         std::fprintf(stderr, "datagen: %s holds no position\n", o.openings.c_str());
         return 1;
     }
-    std::string network;
-    if (!networkIdentity(o, &network)) return 1;
+    const std::string network = networkIdentity(o);
     // Everything the shards' bytes depend on; a rerun must agree on all of it.
     const std::vector<std::pair<std::string, std::string>> settings = {
         {"format", std::to_string(TRAINING_FORMAT_VERSION)},
@@ -278,12 +267,18 @@ int main(int argc, char** argv) {
                      "       datagen --seed S --games N --out FILE --openings FILE [--nodes N] [--frc FILE]\n"
                      "               [--endgames FILE] [--frc-share X] [--endgame-share X] [--late-share X]\n"
                      "               [--random-plies N] [--holdout FILE --holdout-share X]\n"
-                     "               [--eval classical|nnue]\n"
+                     "               [--eval classical|nnue] [--network FILE]\n"
                      "       (TESSARYN_DATA may name the data folder instead of --data-dir)\n");
         return 2;
     }
     initEngine();
     USE_NNUE = o.useNnue;
+    if (!o.network.empty()) {
+        if (const char* error = nnueLoadFile(o.network.c_str())) {
+            std::fprintf(stderr, "datagen: network %s not loaded (%s)\n", o.network.c_str(), error);
+            return 1;
+        }
+    }
     // The search reports every depth on standard output; nobody reads it here.
     if (!std::freopen("/dev/null", "w", stdout)) return 1;
     return o.out.empty() ? runShardsMode(o) : runText(o);
