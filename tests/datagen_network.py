@@ -3,6 +3,8 @@
 built-in one, the file named in the manifest by its content, so that a
 moved copy resumes the run and another network (or the built-in one) is
 refused; a file that is not a network stops the run before it writes.
+datagen --hash: the table size is one of the run's settings, so a run is
+not continued with another.
 
   tests/datagen_network.py --datagen build/datagen --random-network build/random-network"""
 import argparse
@@ -91,6 +93,16 @@ def main():
                                "--network", path("cut.tsnn")], capture_output=True, text=True, timeout=300)
         check(text.returncode == 1 and "not loaded" in text.stderr and not os.path.exists(path("text.txt")),
               "the text mode does not ignore a bad network file")
+
+        sized = datagen("hash", 1, "--hash", "2")
+        check(sized.returncode == 0 and "setting hash 2\n" in manifest("hash"),
+              f"the table size is recorded in the manifest ({sized.stderr.strip()})")
+        before = manifest("hash")
+        for label, extra in (("another table size", ["--hash", "4"]), ("the default size", [])):
+            refused = datagen("hash", 2, *extra)
+            check(refused.returncode == 1 and "setting hash" in refused.stderr and manifest("hash") == before,
+                  f"{label} is refused on that run, the manifest unchanged ({refused.stderr.strip()})")
+        check(datagen("hash-zero", 1, "--hash", "0").returncode == 2, "a table of 0 MB is a usage error")
 
         classical = datagen("classical", 1, "--network", path("a.tsnn"), "--eval", "classical")
         check(classical.returncode == 2, "--network with the hand-tuned evaluation is a usage error")

@@ -13,8 +13,9 @@
 //   build/datagen --data-dir DIR --seed S --shards N --openings FILE [--frc FILE]
 //                 [--nodes 5000] [--hard-nodes 4 x nodes] [--games-per-shard 250]
 //                 [--frc-share 0.12] [--random-plies 8] [--opening-limit 1000]
-//                 [--eval classical|nnue] [--network FILE] [--commit ID]
+//                 [--eval classical|nnue] [--network FILE] [--hash MB] [--commit ID]
 //
+// --hash sizes the transposition table (default 16 MB, cleared each game).
 // --network (either mode) plays with that network file instead of the
 // built-in one; the manifest names it by its content, so a moved copy
 // resumes the run.
@@ -52,6 +53,7 @@
 #include "nnue/network.h"
 #include "search/startup.h"
 #include "search/threadpool.h"
+#include "tt/transposition.h"
 
 // The built-in network's file, compiled in.
 extern const unsigned char NnueEmbedded[];
@@ -69,6 +71,7 @@ struct Options {
     int useNnue = USE_NNUE_DEFAULT;
     uint64_t shards = 0;
     int gamesPerShard = 250, openingLimit = 1000;
+    uint64_t hashMegabytes = 16;
 };
 
 // Positions with larger scores say little about the hand-tuned evaluation.
@@ -116,6 +119,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
         else if (arg == "--opening-limit") o->openingLimit = std::atoi(value);
         else if (arg == "--commit") o->commit = value;
         else if (arg == "--network") o->network = value;
+        else if (arg == "--hash") o->hashMegabytes = std::strtoull(value, nullptr, 10);
         else if (arg == "--openings") o->openings = value;
         else if (arg == "--frc") o->frc = value;
         else if (arg == "--endgames") o->endgames = value;
@@ -132,6 +136,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
     if (o->out.empty() && o->dataDir.empty() && std::getenv("TESSARYN_DATA")) o->dataDir = std::getenv("TESSARYN_DATA");
     if (argc % 2 == 0 || o->openings.empty() || o->nodes == 0 || o->out.empty() == o->dataDir.empty()) return false;
     if (!o->network.empty() && !o->useNnue) return false;
+    if (o->hashMegabytes == 0) return false;
     if (!o->out.empty()) return o->holdoutShare <= 0 || !o->holdout.empty();
     return o->shards > 0 && o->gamesPerShard > 0 && (o->hardNodes == 0 || o->hardNodes >= o->nodes) &&
            o->randomPlies < 64 && o->commit.find_first_of(" \t\n") == std::string::npos;
@@ -244,6 +249,7 @@ int runShardsMode(const Options& o) {
         {"openings", fileIdentity(o.openings, config.openings)},
         {"frc", config.frc.empty() ? "none" : fileIdentity(o.frc, config.frc)},
         {"eval", o.useNnue ? "nnue" : "classical"},
+        {"hash", std::to_string(o.hashMegabytes)},
         {"network", network},
         {"commit", o.commit},
     };
@@ -263,7 +269,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: datagen --data-dir DIR --seed S --shards N --openings FILE [--frc FILE] [--nodes N]\n"
                      "               [--hard-nodes N] [--games-per-shard N] [--frc-share X] [--random-plies N]\n"
-                     "               [--opening-limit CP] [--eval classical|nnue] [--network FILE] [--commit ID]\n"
+                     "               [--opening-limit CP] [--eval classical|nnue] [--network FILE] [--hash MB]\n"
+                     "               [--commit ID]\n"
                      "       datagen --seed S --games N --out FILE --openings FILE [--nodes N] [--frc FILE]\n"
                      "               [--endgames FILE] [--frc-share X] [--endgame-share X] [--late-share X]\n"
                      "               [--random-plies N] [--holdout FILE --holdout-share X]\n"
@@ -273,6 +280,11 @@ int main(int argc, char** argv) {
     }
     initEngine();
     USE_NNUE = o.useNnue;
+    if (!initTT(o.hashMegabytes)) {
+        std::fprintf(stderr, "datagen: not enough memory for a %llu MB hash table\n",
+                     (unsigned long long)o.hashMegabytes);
+        return 1;
+    }
     if (!o.network.empty()) {
         if (const char* error = nnueLoadFile(o.network.c_str())) {
             std::fprintf(stderr, "datagen: network %s not loaded (%s)\n", o.network.c_str(), error);

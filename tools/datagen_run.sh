@@ -19,7 +19,9 @@
 # GAMES_PER_SHARD (default 250), OPENINGS (folder with noob_3moves.epd and
 # FRC_openings.epd, default ../shared/openings), NETWORK (a network file to
 # play with instead of the built-in one; the manifests hold its content's
-# hash, so the file must stay as it is while the run lasts).
+# hash, so the file must stay as it is while the run lasts), HASH (megabytes
+# of transposition table, default 2: 5000-node searches fit in it, and
+# fifteen processes ran 7 % faster than with datagen's own 16).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -32,7 +34,8 @@ launch() {  # DIR SEED
     if running "$1" "$2"; then echo "seed $2: running"; return; fi
     setsid nohup nice -n 19 "$BIN" --data-dir "$1" --seed "$2" --shards "$SHARDS" --nodes "$NODES" \
         --games-per-shard "$GAMES_PER_SHARD" --openings "$OPENINGS/noob_3moves.epd" \
-        --frc "$OPENINGS/FRC_openings.epd" ${NETWORK:+--network "$NETWORK"} --commit "$COMMIT" \
+        --frc "$OPENINGS/FRC_openings.epd" ${NETWORK:+--network "$NETWORK"} ${HASH:+--hash "$HASH"} \
+        --commit "$COMMIT" \
         >>"$1/seed-$2.log" 2>&1 </dev/null &
     pid=$!
     # setsid gives the process a scheduling group of its own, where its nice
@@ -80,6 +83,7 @@ NODES=${NODES:-5000}
 GAMES_PER_SHARD=${GAMES_PER_SHARD:-250}
 OPENINGS=$OPENINGS
 NETWORK=$NETWORK
+HASH=${HASH:-2}
 END
     ;;
 resume) [ $# -le 3 ] || usage ;;
@@ -87,8 +91,10 @@ status) status "$DIR"; exit 0 ;;
 *) usage ;;
 esac
 
-# A run recorded before NETWORK existed plays with the built-in network.
+# A run recorded before NETWORK or HASH existed plays with the built-in
+# network and datagen's own table size.
 NETWORK=
+HASH=
 # shellcheck source=/dev/null
 . "$DIR/run.env"
 [ "$command" = resume ] && [ $# -eq 3 ] && SHARDS=$3 && sed -i "s/^SHARDS=.*/SHARDS=$SHARDS/" "$DIR/run.env"
