@@ -207,10 +207,16 @@ TEST_F(SearchFixture, MateLimitEndsTheSearchAtTheMate) {
 // The last line of a search cut off by its node limit: the last completed
 // depth, its line, and the node count that ended it.
 TEST_F(SearchFixture, InterruptedSearchEndsWithAFinalLine) {
+    // A limit may fall within the last stop test's 1024 nodes of a depth's
+    // end, so that the depth completes: the next limit then cuts one short.
     SearchLimits given{};
     given.multiPV = 1;
-    given.nodeLimit = 50000;
-    std::string out = runWith(StartPosition, given);
+    std::string out;
+    for (uint64_t limit : {50000, 61000, 73000}) {
+        given.nodeLimit = limit;
+        out = runWith(StartPosition, given);
+        if (threads[0].aborted) break;
+    }
     ASSERT_TRUE(threads[0].aborted);
     std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
     std::istringstream words(last);
@@ -223,7 +229,7 @@ TEST_F(SearchFixture, InterruptedSearchEndsWithAFinalLine) {
         if (word == "pv") words >> pvFirst;
     }
     EXPECT_EQ(depth, threads[0].depth - 1) << last;
-    EXPECT_GE(nodes, 50000u) << last;
+    EXPECT_GE(nodes, given.nodeLimit) << last;
     EXPECT_EQ(pvFirst, text(best)) << last;
     EXPECT_EQ(last.find("bound"), std::string::npos) << last;
 }
