@@ -7,6 +7,9 @@
 #   tools/datagen_run.sh start DIR FIRST_SEED PROCESSES SHARDS
 #   tools/datagen_run.sh resume DIR [SHARDS]
 #   tools/datagen_run.sh status DIR
+#   tools/datagen_run.sh record DIR RECORD
+#   tools/datagen_run.sh remake RECORD DIR
+#   tools/datagen_run.sh verify RECORD DIR
 #
 # start builds datagen from the committed tree (a tree with changes is
 # refused), copies it to BIN_DIR/datagen-COMMIT (default: DIR/../bin) so
@@ -22,10 +25,18 @@
 # hash, so the file must stay as it is while the run lasts), HASH (megabytes
 # of transposition table, default 2: 5000-node searches fit in it, and
 # fifteen processes ran 7 % faster than with datagen's own 16).
+#
+# The data live outside the repository and may be lost with the machine;
+# a few kilobytes make them again. record writes RECORD.env (the run's
+# settings) and RECORD.shards (every complete shard: seed, name, games,
+# positions, checksum) for the repository. remake starts the recorded run
+# in an empty DIR, building datagen at the recorded commit when its binary
+# is missing; once it is done, verify compares DIR's shards with the
+# record's, checksum by checksum.
 set -eu
 cd "$(dirname "$0")/.."
 
-usage() { sed -n '7,9p' "$0" | sed 's/^# *//' >&2; exit 2; }
+usage() { sed -n '7,12p' "$0" | sed 's/^# *//' >&2; exit 2; }
 
 # The seed's datagen is alive when its lock is held.
 running() { flock -n "$1/seed-$2/lock" true 2>/dev/null && return 1; [ -e "$1/seed-$2/lock" ]; }
@@ -48,6 +59,26 @@ launch() {  # DIR SEED
     done
     [ ! -w "/proc/$pid/autogroup" ] || echo 19 >"/proc/$pid/autogroup" 2>/dev/null || true
     echo "seed $2: started (pid $pid, $(cat "/proc/$pid/autogroup" 2>/dev/null || echo "no autogroup"))"
+}
+
+# A line a complete shard, without the seconds it took: the bytes alone.
+shard_lines() {  # DIR
+    for manifest in "$1"/seed-*/manifest.txt; do
+        [ -e "$manifest" ] || continue
+        seed=$(basename "$(dirname "$manifest")")
+        awk -v seed="$seed" '$1 == "shard" { print seed, $2, $4, $6, $8 }' "$manifest"
+    done | LC_ALL=C sort
+}
+
+# Builds datagen at COMMIT into BIN, in a worktree of its own.
+build_at_commit() {  # COMMIT BIN
+    tree=$(mktemp -d)
+    git worktree add --detach "$tree" "$1" >/dev/null
+    cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$tree/build" -j "${JOBS:-4}" --target datagen >/dev/null
+    mkdir -p "$(dirname "$2")"
+    cp "$tree/build/datagen" "$2"
+    git worktree remove --force "$tree"
 }
 
 status() {  # DIR
@@ -88,6 +119,37 @@ END
     ;;
 resume) [ $# -le 3 ] || usage ;;
 status) status "$DIR"; exit 0 ;;
+record)
+    [ $# -eq 3 ] || usage
+    cp "$DIR/run.env" "$3.env"
+    shard_lines "$DIR" >"$3.shards"
+    echo "$3.env, $3.shards: $(wc -l <"$3.shards") shards"
+    exit 0 ;;
+verify)
+    [ $# -eq 3 ] || usage
+    RECORD=$2
+    DIR=$(realpath -m "$3")
+    made=$(mktemp)
+    shard_lines "$DIR" >"$made"
+    missing=$(LC_ALL=C comm -23 "$RECORD.shards" "$made" | wc -l)
+    extra=$(LC_ALL=C comm -13 "$RECORD.shards" "$made" | wc -l)
+    LC_ALL=C comm -23 "$RECORD.shards" "$made" | sed -n '1,5s/^/missing or different: /p'
+    rm -f "$made"
+    echo "$DIR: $(($(wc -l <"$RECORD.shards") - missing)) of $(wc -l <"$RECORD.shards") recorded shards as recorded, $extra more"
+    [ "$missing" -eq 0 ]
+    exit ;;
+remake)
+    [ $# -eq 3 ] || usage
+    RECORD=$2
+    DIR=$(realpath -m "$3")
+    [ ! -e "$DIR/run.env" ] || cmp -s "$RECORD.env" "$DIR/run.env" ||
+        { echo "$DIR holds another run" >&2; exit 1; }
+    mkdir -p "$DIR"
+    cp "$RECORD.env" "$DIR/run.env"
+    BIN=$(sed -n 's/^BIN=//p' "$DIR/run.env")
+    [ -x "$BIN" ] || build_at_commit "$(sed -n 's/^COMMIT=//p' "$DIR/run.env")" "$BIN"
+    command=resume
+    set -- resume "$DIR" ;;
 *) usage ;;
 esac
 
