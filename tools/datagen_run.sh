@@ -129,13 +129,12 @@ verify)
     [ $# -eq 3 ] || usage
     RECORD=$2
     DIR=$(realpath -m "$3")
-    made=$(mktemp)
-    shard_lines "$DIR" >"$made"
-    missing=$(LC_ALL=C comm -23 "$RECORD.shards" "$made" | wc -l)
-    extra=$(LC_ALL=C comm -13 "$RECORD.shards" "$made" | wc -l)
-    LC_ALL=C comm -23 "$RECORD.shards" "$made" | sed -n '1,5s/^/missing or different: /p'
-    rm -f "$made"
-    echo "$DIR: $(($(wc -l <"$RECORD.shards") - missing)) of $(wc -l <"$RECORD.shards") recorded shards as recorded, $extra more"
+    lost=$(shard_lines "$DIR" | LC_ALL=C comm -23 "$RECORD.shards" -)
+    extra=$(shard_lines "$DIR" | LC_ALL=C comm -13 "$RECORD.shards" - | wc -l)
+    recorded=$(wc -l <"$RECORD.shards")
+    missing=$(printf '%s' "$lost" | grep -c . || true)
+    printf '%s\n' "$lost" | sed -n '1,5{/./s/^/missing or different: /p}'
+    echo "$DIR: $((recorded - missing)) of $recorded recorded shards as recorded, $extra more"
     [ "$missing" -eq 0 ]
     exit ;;
 remake)
