@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include "data/shard_run.h"
 #include "movegen/movetext.h"
 #include "search/threadpool.h"
+#include "tt/transposition.h"
 #include "tablebase_test_support.h"
 #include "test_support.h"
 
@@ -80,6 +82,29 @@ TEST(DatagenShards, ARestartedRunWritesTheSameBytes) {
     }
     EXPECT_NE(bytesOf(other.file("shard-000000.tstd")), bytesOf(whole.file("shard-000000.tstd")))
         << "another seed, other games";
+}
+
+// A shard must not depend on the searches its process made before it: a
+// resumed run starts the shard in a fresh process. The table's age decides
+// which entries a full bucket keeps, so a small table shows it.
+TEST(DatagenShards, AShardIsTheSameWhateverThePriorSearches) {
+    initEngineOnce();
+    ASSERT_TRUE(initTT(2));
+    ShardRunConfig config = tinyRun(31);
+    config.budget = {3000, 12000};
+    SearchThread* threads = createThreadPool(1);
+    std::vector<TrainingRecord> shards[2];
+    for (int run = 0; run < 2; run++) {
+        for (int i = 0; i < 1 + 29 * run; i++) updateTT();  // as after other searches
+        uint64_t games = 0;
+        testing::internal::CaptureStdout();
+        shards[run] = generateShard(threads, config, 1, &games);
+        testing::internal::GetCapturedStdout();
+    }
+    freeThreadPool(threads);
+    initTT(16);
+    ASSERT_EQ(shards[0].size(), shards[1].size());
+    EXPECT_EQ(0, std::memcmp(shards[0].data(), shards[1].data(), shards[0].size() * sizeof(TrainingRecord)));
 }
 
 TEST(DatagenShards, GamesCarryTheirResultAndAMoveForEveryPosition) {

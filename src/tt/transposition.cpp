@@ -127,6 +127,8 @@ void clearTT() {
     for (auto& clearer : clearers) clearer.join();
 }
 
+void resetTTAge() { Table.generation = 0; }
+
 void updateTT() { Table.generation = uint8_t(Table.generation + 4); }
 
 int hashfullTT() {

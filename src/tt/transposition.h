@@ -52,6 +52,9 @@ int hashLimitMB();
 // memory can be added; where its end is fixed (the WebAssembly heap), what fits.
 int hashOptionMaxMB();
 void clearTT();
+// Sets the table's age back to a fresh process's, so that what a search keeps
+// does not depend on how many searches came before (reproducible self-play).
+void resetTTAge();
 void updateTT();
 int hashfullTT();
 

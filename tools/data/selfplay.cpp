@@ -55,12 +55,14 @@ double adjudicate(const std::vector<int>& scores, int ply) {
 SearchOutcome searchFresh(SearchThread* threads, Board board, NodeBudget budget) {
     resetThreadPool(threads);
     clearTT();
+    resetTTAge();
     return search(threads, &board, budget);
 }
 
 double playGame(SearchThread* threads, Board board, NodeBudget budget, const PlyVisitor& visit) {
     resetThreadPool(threads);
     clearTT();
+    resetTTAge();
     std::vector<int> scores;  // White's view, one per ply played
     Move moves[MOVE_LIST_SIZE];
     for (int ply = 0;; ply++) {
