@@ -50,19 +50,23 @@ double adjudicate(const std::vector<int>& scores, int ply) {
     return -1;
 }
 
-}  // namespace
-
-SearchOutcome searchFresh(SearchThread* threads, Board board, NodeBudget budget) {
+// Histories, table and table age as in a new process: what a search finds
+// then depends only on its position, not on the searches made before it.
+void startFresh(SearchThread* threads) {
     resetThreadPool(threads);
     clearTT();
     resetTTAge();
+}
+
+}  // namespace
+
+SearchOutcome searchFresh(SearchThread* threads, Board board, NodeBudget budget) {
+    startFresh(threads);
     return search(threads, &board, budget);
 }
 
 double playGame(SearchThread* threads, Board board, NodeBudget budget, const PlyVisitor& visit) {
-    resetThreadPool(threads);
-    clearTT();
-    resetTTAge();
+    startFresh(threads);
     std::vector<int> scores;  // White's view, one per ply played
     Move moves[MOVE_LIST_SIZE];
     for (int ply = 0;; ply++) {
