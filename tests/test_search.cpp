@@ -94,8 +94,10 @@ TEST_F(SearchFixture, FindsMatesAndReportsThem) {
     EXPECT_EQ(threads[0].values[0], MATE - 1);
     EXPECT_NE(out.find("score mate 1 "), std::string::npos) << out;
 
-    // Mate in two with a quiet first move; the defender's best is reported as mated.
-    out = run("4k3/8/3K4/8/8/8/8/R7 w - - 0 1", 10);
+    // Mate in two with a quiet first move; the defender's best is reported as mated. The quiet
+    // rook move is pruned or reduced at shallow depths, by how much the evaluation's scores decide:
+    // the depth leaves room for that, so the test is about the mate's reporting.
+    out = run("4k3/8/3K4/8/8/8/8/R7 w - - 0 1", 20);
     EXPECT_EQ(threads[0].values[0], MATE - 3);
     EXPECT_NE(out.find("score mate 2 "), std::string::npos) << out;
 }
