@@ -9,9 +9,13 @@ nothing), so the engine searches the same trees and only the layer's cost
 differs: time `search` with NET and with its padded copies, whole process,
 in turn."""
 import struct
-import subprocess
 import sys
 
+from uci_engine import UciEngine
+
+# The file format of version 2 (src/nnue/architecture.h): magic, ten u32
+# fields, the 64-byte king bucket map, then the parameters.
+VERSION = 2
 HEADER_FIELDS = 10
 HEADER_BYTES = 4 + 4 * HEADER_FIELDS + 64
 INPUTS_PER_BUCKET = 768
@@ -28,6 +32,8 @@ POSITIONS = [
 def pad(source, target, hidden):
     data = open(source, "rb").read()
     fields = list(struct.unpack_from(f"<{HEADER_FIELDS}I", data, 4))
+    if data[:4] != b"TSNN" or fields[0] != VERSION:
+        sys.exit(f"{source}: not a network file of version {VERSION}")
     king_buckets, old_hidden, output_buckets = fields[2], fields[4], fields[5]
     if hidden < old_hidden or hidden % 16:
         sys.exit(f"HIDDEN must be a multiple of 16 and at least {old_hidden}")
@@ -48,25 +54,14 @@ def pad(source, target, hidden):
 
 
 def search(engine, network, nodes):
-    process = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-
-    def send(line):
-        process.stdin.write(line + "\n")
-        process.stdin.flush()
-
-    send(f"setoption name EvalFile value {network}")
+    uci = UciEngine([engine]).handshake([("EvalFile", network)])
     for fen in POSITIONS:
-        send("ucinewgame")
-        send(f"position fen {fen}")
-        send(f"go nodes {nodes}")
-        last = ""
-        for line in process.stdout:
-            if line.startswith("bestmove"):
-                break
-            last = line
-        print(last.split(" pv ")[0].strip())
-    send("quit")
-    process.wait()
+        uci.send("ucinewgame")
+        uci.send(f"position fen {fen}")
+        uci.send(f"go nodes {nodes}")
+        _, before = uci.expect("bestmove", 600)
+        print(before[-1].split(" pv ")[0])
+    uci.finish(10)
 
 
 if __name__ == "__main__":
