@@ -17,8 +17,10 @@
 # (or the engine's built-in one, named builtin) at 10+0.1, one thread, pairs
 # of book openings with colours swapped, with fastchess's sequential test
 # elo0 0, elo1 5 (SPRT=0 leaves it out), CONC games at a time (default 6),
-# TC another time control (its files then end in -TC). stockfish plays
-# GEN/NET.tsnn against Debian's stockfish at UCI_Elo 2850, 200 games. Both
+# TC another time control (its files then end in -TC), NODES a budget of
+# nodes a move for a screen at equal work (its files then end in -nNODES).
+# stockfish plays GEN/NET.tsnn against Debian's stockfish at UCI_Elo 2850,
+# 200 games. Both
 # resume from their state files, GEN/A-B.json and GEN/NET-stockfish.json.
 # steps runs FILE's lines in order, each "[VAR=VALUE...] COMMAND ARGS..."
 # with GEN left out, marks each in GEN/done/ once it has finished, and so
@@ -67,11 +69,12 @@ train)
         >>"$GEN/$name.log" 2>&1 ;;
 match)
     [ $# -eq 4 ] || usage
-    files="$GEN/$1-$2${TC:+-$TC}"
+    files="$GEN/$1-$2${TC:+-$TC}${NODES:+-n$NODES}"
     # shellcheck disable=SC2046
     python3 tools/fastchess_match.py --a "$GEN/bin/tessaryn" --b "$GEN/bin/tessaryn" --name-a "$1" --name-b "$2" \
         $(network_option a "$1") $(network_option b "$2") --games "$4" \
         $([ "${SPRT:-1}" = 0 ] || echo "--sprt 0 5") --tc "${TC:-10+0.1}" --concurrency "${CONC:-6}" \
+        $([ -z "${NODES:-}" ] || echo "--nodes $NODES") \
         --seed "$3" --state "$files.json" --pgn "$files.pgn" --log "$files.log" ;;
 stockfish)
     [ $# -eq 2 ] || usage
