@@ -31,9 +31,9 @@ POSITIONS = [
 
 def pad(source, target, hidden):
     data = open(source, "rb").read()
-    fields = list(struct.unpack_from(f"<{HEADER_FIELDS}I", data, 4))
-    if data[:4] != b"TSNN" or fields[0] != VERSION:
+    if len(data) < HEADER_BYTES or data[:4] != b"TSNN" or struct.unpack_from("<I", data, 4)[0] != VERSION:
         sys.exit(f"{source}: not a network file of version {VERSION}")
+    fields = list(struct.unpack_from(f"<{HEADER_FIELDS}I", data, 4))
     king_buckets, old_hidden, output_buckets = fields[2], fields[4], fields[5]
     if hidden < old_hidden or hidden % 16:
         sys.exit(f"HIDDEN must be a multiple of 16 and at least {old_hidden}")
