@@ -20,8 +20,8 @@
 # TC another time control (its files then end in -TC), NODES a budget of
 # nodes a move for a screen at equal work (its files then end in -nNODES).
 # stockfish plays GEN/NET.tsnn against Debian's stockfish at UCI_Elo 2850,
-# 200 games. Both
-# resume from their state files, GEN/A-B.json and GEN/NET-stockfish.json.
+# 200 games. Both resume from their state files, GEN/A-B.json and
+# GEN/NET-stockfish.json.
 # steps runs FILE's lines in order, each "[VAR=VALUE...] COMMAND ARGS..."
 # with GEN left out, marks each in GEN/done/ once it has finished, and so
 # continues where it stopped.
