@@ -1,5 +1,5 @@
-// Written by tools/fit_wdl.sh (build/wdl-fit) from 138736 self-play positions.
+// Written by tools/fit_wdl.sh (build/wdl-fit) from 138363 self-play positions.
 #include "eval/wdlmodel.h"
 
-const double WdlCentre[WDL_COEFFICIENTS] = {-445.523376, 1370.205800, -1435.644693, 631.416852};
-const double WdlSpread[WDL_COEFFICIENTS] = {68.491203, -176.893250, 146.303552, 90.288927};
+const double WdlCentre[WDL_COEFFICIENTS] = {-364.678144, 1170.368604, -1301.362636, 617.430347};
+const double WdlSpread[WDL_COEFFICIENTS] = {33.476964, -57.252010, 25.610272, 126.188220};
