@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""tools/datagen_run.sh record, remake and verify: a run's few kilobytes of
+"""tools/train/datagen_run.sh record, remake and verify: a run's few kilobytes of
 record make its data again byte for byte in another folder, and verify
 tells a folder that matches its record from one that does not.
 
@@ -15,7 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from uci_harness import FAILURES, fail  # noqa: E402
 
-RUN_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "datagen_run.sh")
+RUN_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "train", "datagen_run.sh")
 BOOK = [
     "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
     "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 1 2",
