@@ -29,12 +29,21 @@
 # The data live outside the repository and may be lost with the machine;
 # a few kilobytes make them again. record writes RECORD.env (the run's
 # settings) and RECORD.shards (every complete shard: seed, name, games,
-# positions, checksum) for the repository. remake starts the recorded run
-# in an empty DIR, building datagen at the recorded commit when its binary
-# is missing; once it is done, verify compares DIR's shards with the
-# record's, checksum by checksum.
+# positions, checksum) for the repository (runs/). remake starts the
+# recorded run in an empty DIR, building datagen at the recorded commit when
+# its binary is missing; once it is done, verify compares DIR's shards with
+# the record's, checksum by checksum.
+#
+# A record names no folder of one machine: the data folder as $DATA (the
+# environment's DATA, default the parent of DIR, where start puts bin/), the
+# rest relative to the repository (../shared/openings, runs/NAME.tsnn); a
+# network as committed may be named REVISION:PATH. remake copies a network
+# of the repository to DIR/network.tsnn. run.env, which resume reads, names
+# every file absolutely.
 set -eu
 cd "$(dirname "$0")/../.."
+ROOT=$(pwd)
+SHARED=$(realpath -m ../shared)
 
 usage() { sed -n '7,12p' "$0" | sed 's/^# *//' >&2; exit 2; }
 
@@ -81,6 +90,38 @@ build_at_commit() {  # COMMIT BIN
     git worktree remove --force "$tree"
 }
 
+# A path of run.env as a record names it, and back; DATA is set. A network
+# from the repository is copied into the run's folder, as start copies the
+# binary, so that later changes to the tree do not touch the run.
+record_path() {  # KEY PATH
+    case "$2" in
+    "$DATA"/*) echo "\$DATA/${2#"$DATA"/}" ;;
+    "$SHARED"/*) echo "../shared/${2#"$SHARED"/}" ;;
+    "$ROOT"/*) echo "${2#"$ROOT"/}" ;;
+    *) echo "$2" ;;
+    esac
+}
+machine_path() {  # KEY PATH DIR
+    case "$1=$2" in
+    *=/*) echo "$2" ;;
+    *='$DATA'/*) echo "$DATA/${2#\$DATA/}" ;;
+    NETWORK=*) echo "$3/network.tsnn" ;;
+    *) realpath -m "$2" ;;
+    esac
+}
+
+# ENV with its file paths passed through record_path or machine_path.
+map_paths() {  # record|machine ENV [DIR]
+    while IFS= read -r line || [ -n "$line" ]; do
+        key=${line%%=*}
+        value=${line#*=}
+        case "$key" in
+        BIN | OPENINGS | NETWORK) [ -z "$value" ] || value=$("$1_path" "$key" "$value" "${3:-}") ;;
+        esac
+        printf '%s=%s\n' "$key" "$value"
+    done <"$2"
+}
+
 status() {  # DIR
     cat "$1"/seed-*/manifest.txt 2>/dev/null | awk '
         $1 == "shard" { shards++; games += $4; positions += $6; seconds += $10 }
@@ -121,9 +162,12 @@ resume) [ $# -le 3 ] || usage ;;
 status) status "$DIR"; exit 0 ;;
 record)
     [ $# -eq 3 ] || usage
-    cp "$DIR/run.env" "$3.env"
+    DATA=$(realpath -m "${DATA:-$(dirname "$DIR")}")
+    map_paths record "$DIR/run.env" >"$3.env"
     shard_lines "$DIR" >"$3.shards"
     echo "$3.env, $3.shards: $(wc -l <"$3.shards") shards"
+    ! grep -q '^[A-Z_]*=/' "$3.env" ||
+        echo "$3.env still names a folder of this machine: put the file in runs/ and name it there" >&2
     exit 0 ;;
 verify)
     [ $# -eq 3 ] || usage
@@ -141,10 +185,20 @@ remake)
     [ $# -eq 3 ] || usage
     RECORD=$2
     DIR=$(realpath -m "$3")
-    [ ! -e "$DIR/run.env" ] || cmp -s "$RECORD.env" "$DIR/run.env" ||
+    DATA=$(realpath -m "${DATA:-$(dirname "$DIR")}")
+    env=$(map_paths machine "$RECORD.env" "$DIR")
+    [ ! -e "$DIR/run.env" ] || [ "$env" = "$(cat "$DIR/run.env")" ] ||
         { echo "$DIR holds another run" >&2; exit 1; }
     mkdir -p "$DIR"
-    cp "$RECORD.env" "$DIR/run.env"
+    printf '%s\n' "$env" >"$DIR/run.env"
+    network=$(sed -n 's/^NETWORK=//p' "$RECORD.env")
+    case "$network" in
+    '' | /* | '$DATA'/*) ;;
+    *) [ -e "$DIR/network.tsnn" ] || {
+           case "$network" in *:*) git show "$network" ;; *) cat "$network" ;; esac >"$DIR/network.tmp"
+           mv "$DIR/network.tmp" "$DIR/network.tsnn"
+       } ;;
+    esac
     BIN=$(sed -n 's/^BIN=//p' "$DIR/run.env")
     [ -x "$BIN" ] || build_at_commit "$(sed -n 's/^COMMIT=//p' "$DIR/run.env")" "$BIN"
     command=resume
