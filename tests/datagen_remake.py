@@ -16,7 +16,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from uci_harness import FAILURES, fail  # noqa: E402
 
-RUN_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "train", "datagen_run.sh")
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RUN_SCRIPT = os.path.join(ROOT, "tools", "train", "datagen_run.sh")
+# A network file of the repository, as a run's NETWORK.
+NETWORK = os.path.join("src", "nnue", "network.tsnn")
 BOOK = [
     "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
     "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 1 2",
@@ -76,7 +79,8 @@ def main():
         os.mkdir(path("first"))
         with open(path("first/run.env"), "w") as f:
             f.write(f"BIN={binary}\nCOMMIT=test\nFIRST_SEED={SEEDS[0]}\nPROCESSES={len(SEEDS)}\nSHARDS=2\n"
-                    f"NODES=300\nGAMES_PER_SHARD=2\nOPENINGS={path('openings')}\nNETWORK=\nHASH=2\n")
+                    f"NODES=300\nGAMES_PER_SHARD=2\nOPENINGS={path('openings')}\nNETWORK={os.path.join(ROOT, NETWORK)}\n"
+                    "HASH=2\n")
 
         started = run_script("resume", path("first"))
         check(started.returncode == 0 and wait_for_shards(path("first"), 2),
@@ -88,9 +92,10 @@ def main():
               f"the record lists every shard with its games, positions and checksum: {lines}")
         with open(path("record.env")) as f:
             settings = f.read()
-        check(tmp not in settings and "BIN=$DATA/bin/datagen-test\n" in settings
-              and "OPENINGS=$DATA/openings\n" in settings and recorded.stderr == "",
-              f"the record names the run's files from the data folder, $DATA: {settings!r}")
+        check(tmp not in settings and ROOT not in settings and "BIN=$DATA/bin/datagen-test\n" in settings
+              and "OPENINGS=$DATA/openings\n" in settings and f"NETWORK={NETWORK}\n" in settings
+              and recorded.stderr == "",
+              f"the record names the run's files from the data folder, $DATA, and the repository: {settings!r}")
 
         # Another data folder, with the binary and the books where the record says.
         moved = path("moved")
@@ -103,8 +108,10 @@ def main():
         remade = run_script("remake", path("record"), second())
         check(remade.returncode == 0 and wait_for_shards(second(), 2),
               f"remake starts the recorded run in an empty folder ({remade.stderr.strip()})")
-        with open(second("run.env")) as f:
-            check(f"BIN={moved}/bin/datagen-test\n" in f.read(), "the remade run takes its files from its own data folder")
+        with open(second("run.env")) as f, open(second("network.tsnn"), "rb") as copy, \
+                open(os.path.join(ROOT, NETWORK), "rb") as network:
+            check(f"BIN={moved}/bin/datagen-test\n" in f.read() and copy.read() == network.read(),
+                  "the remade run takes its files from its own data folder and a copy of the repository's network")
         for seed in SEEDS:
             for shard in ("shard-000000.tstd", "shard-000001.tstd"):
                 with open(path(f"first/seed-{seed}/{shard}"), "rb") as a, \

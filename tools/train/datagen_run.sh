@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs a generation of network training data in the background: PROCESSES
 # datagen processes at nice 19, seeds FIRST_SEED, FIRST_SEED + 1, ..., each
-# writing shards into DIR/seed-S/ (see tools/train/datagen.cpp) and its progress to
-# DIR/seed-S.log. The processes outlive this shell (setsid, nohup).
+# writing shards into DIR/seed-S/ (see tools/train/datagen.cpp) and its
+# progress to DIR/seed-S.log. The processes outlive this shell (setsid, nohup).
 #
 #   tools/train/datagen_run.sh start DIR FIRST_SEED PROCESSES SHARDS
 #   tools/train/datagen_run.sh resume DIR [SHARDS]
