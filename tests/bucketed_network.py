@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Every build searches alike with a network of king buckets, mirroring and
-output buckets: a deterministic random network (tools/random_network.h) is
+output buckets: a deterministic random network (tools/train/random_network.h) is
 loaded through EvalFile and a few fixed-depth searches must report the same
 scores, node counts and moves as the reference build's.
 

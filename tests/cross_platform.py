@@ -138,7 +138,7 @@ def main():
     want = bench_total([native])
     supported = []
     for engine in engines:
-        perft = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "perft_suite.py"), "--engine", engine,
+        perft = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "check", "perft_suite.py"), "--engine", engine,
                                 "--runner", args.runner, "--max-nodes", "200000", "--skip-unsupported"],
                                capture_output=True, text=True, timeout=TIMEOUT)
         print(f"{os.path.basename(engine)} perft: {perft.stdout.strip()}", flush=True)
@@ -152,7 +152,7 @@ def main():
         if got != want:
             fail(f"{engine}: bench gives {got} nodes, the native build {want}")
 
-    # Searches with a bucketed network (tools/random_network.h), made by the native build's tool.
+    # Searches with a bucketed network (tools/train/random_network.h), made by the native build's tool.
     with tempfile.TemporaryDirectory() as directory:
         network = bucketed_network.write_network(os.path.join(os.path.abspath(args.native), "random-network"),
                                                  directory)

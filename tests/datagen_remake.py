@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""tools/datagen_run.sh record, remake and verify: a run's few kilobytes of
-record make its data again byte for byte in another folder, and verify
-tells a folder that matches its record from one that does not.
+"""tools/train/datagen_run.sh record, remake and verify: a run's few kilobytes of
+record, which name no folder of the machine, make its data again byte for
+byte in another data folder, and verify tells a folder that matches its
+record from one that does not.
 
   tests/datagen_remake.py --datagen build/datagen"""
 import argparse
@@ -15,7 +16,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from uci_harness import FAILURES, fail  # noqa: E402
 
-RUN_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "datagen_run.sh")
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RUN_SCRIPT = os.path.join(ROOT, "tools", "train", "datagen_run.sh")
+# A network file of the repository, as a run's NETWORK.
+NETWORK = os.path.join("src", "nnue", "network.tsnn")
 BOOK = [
     "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
     "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 1 2",
@@ -75,7 +79,8 @@ def main():
         os.mkdir(path("first"))
         with open(path("first/run.env"), "w") as f:
             f.write(f"BIN={binary}\nCOMMIT=test\nFIRST_SEED={SEEDS[0]}\nPROCESSES={len(SEEDS)}\nSHARDS=2\n"
-                    f"NODES=300\nGAMES_PER_SHARD=2\nOPENINGS={path('openings')}\nNETWORK=\nHASH=2\n")
+                    f"NODES=300\nGAMES_PER_SHARD=2\nOPENINGS={path('openings')}\nNETWORK={os.path.join(ROOT, NETWORK)}\n"
+                    "HASH=2\n")
 
         started = run_script("resume", path("first"))
         check(started.returncode == 0 and wait_for_shards(path("first"), 2),
@@ -85,21 +90,39 @@ def main():
             lines = f.read().splitlines()
         check(recorded.returncode == 0 and len(lines) == 4 and all(len(line.split()) == 5 for line in lines),
               f"the record lists every shard with its games, positions and checksum: {lines}")
+        with open(path("record.env")) as f:
+            settings = f.read()
+        check(tmp not in settings and ROOT not in settings and "BIN=$DATA/bin/datagen-test\n" in settings
+              and "OPENINGS=$DATA/openings\n" in settings and f"NETWORK={NETWORK}\n" in settings
+              and recorded.stderr == "",
+              f"the record names the run's files from the data folder, $DATA, and the repository: {settings!r}")
 
-        remade = run_script("remake", path("record"), path("second"))
-        check(remade.returncode == 0 and wait_for_shards(path("second"), 2),
+        # Another data folder, with the binary and the books where the record says.
+        moved = path("moved")
+        shutil.copytree(path("bin"), os.path.join(moved, "bin"))
+        shutil.copytree(path("openings"), os.path.join(moved, "openings"))
+
+        def second(name=""):
+            return os.path.join(moved, "second", name)
+
+        remade = run_script("remake", path("record"), second())
+        check(remade.returncode == 0 and wait_for_shards(second(), 2),
               f"remake starts the recorded run in an empty folder ({remade.stderr.strip()})")
+        with open(second("run.env")) as f, open(second("network.tsnn"), "rb") as copy, \
+                open(os.path.join(ROOT, NETWORK), "rb") as network:
+            check(f"BIN={moved}/bin/datagen-test\n" in f.read() and copy.read() == network.read(),
+                  "the remade run takes its files from its own data folder and a copy of the repository's network")
         for seed in SEEDS:
             for shard in ("shard-000000.tstd", "shard-000001.tstd"):
                 with open(path(f"first/seed-{seed}/{shard}"), "rb") as a, \
-                        open(path(f"second/seed-{seed}/{shard}"), "rb") as b:
+                        open(second(f"seed-{seed}/{shard}"), "rb") as b:
                     check(a.read() == b.read(), f"seed {seed}, {shard}: the remade bytes are the originals")
-        verified = run_script("verify", path("record"), path("second"))
+        verified = run_script("verify", path("record"), second())
         check(verified.returncode == 0 and "4 of 4 recorded shards as recorded" in verified.stdout,
               f"verify accepts the remade folder ({verified.stdout.strip()})")
 
-        again = run_script("remake", path("record"), path("second"))
-        check(again.returncode == 0 and wait_for_shards(path("second"), 2),
+        again = run_script("remake", path("record"), second())
+        check(again.returncode == 0 and wait_for_shards(second(), 2),
               "remake over its own finished run only resumes it")
 
         os.mkdir(path("other"))
@@ -110,12 +133,12 @@ def main():
         check(refused.returncode == 1 and "holds another run" in refused.stderr,
               f"remake refuses a folder that holds another run ({refused.stderr.strip()})")
 
-        os.remove(path("second/seed-42/shard-000001.tstd"))
-        with open(path("second/seed-42/manifest.txt")) as f:
+        os.remove(second("seed-42/shard-000001.tstd"))
+        with open(second("seed-42/manifest.txt")) as f:
             manifest = f.read().splitlines()
-        with open(path("second/seed-42/manifest.txt"), "w") as f:
+        with open(second("seed-42/manifest.txt"), "w") as f:
             f.write("\n".join(line for line in manifest if "shard-000001" not in line) + "\n")
-        short = run_script("verify", path("record"), path("second"))
+        short = run_script("verify", path("record"), second())
         check(short.returncode == 1 and "3 of 4 recorded shards" in short.stdout
               and "seed-42 shard-000001.tstd" in short.stdout,
               f"verify names a recorded shard the folder lacks ({short.stdout.strip()})")

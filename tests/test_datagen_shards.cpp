@@ -7,9 +7,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "data/manifest.h"
-#include "data/selfplay.h"
-#include "data/shard_run.h"
+#include "train/data/manifest.h"
+#include "train/data/selfplay.h"
+#include "train/data/shard_run.h"
 #include "movegen/movetext.h"
 #include "search/threadpool.h"
 #include "tt/transposition.h"

@@ -20,7 +20,7 @@
 #include "movegen/movegen.h"
 #include "nnue/network.h"
 #include "pool_support.h"
-#include "random_network.h"
+#include "train/random_network.h"
 #include "search/driver.h"
 #include "search/movewrappers.h"
 #include "search/threadpool.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "nnue/king_buckets.h"
+#include "train/trainer/king_buckets.h"
 #include "nnue/network.h"
-#include "nnue/random.h"
-#include "nnue/trainer.h"
+#include "train/trainer/random.h"
+#include "train/trainer/trainer.h"
 #include "test_support.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "board/attackers.h"
 #include "board/makemove.h"
-#include "data/board_record.h"
+#include "train/data/board_record.h"
 #include "movegen/movegen.h"
-#include "nnue/positions.h"
-#include "nnue/stream.h"
+#include "train/trainer/positions.h"
+#include "train/trainer/stream.h"
 #include "tablebase_test_support.h"
 #include "test_support.h"
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "data/board_record.h"
-#include "nnue/checkpoint.h"
-#include "nnue/king_buckets.h"
-#include "nnue/positions.h"
-#include "nnue/training_run.h"
+#include "train/data/board_record.h"
+#include "train/trainer/checkpoint.h"
+#include "train/trainer/king_buckets.h"
+#include "train/trainer/positions.h"
+#include "train/trainer/training_run.h"
 #include "tablebase_test_support.h"
 #include "test_support.h"
 

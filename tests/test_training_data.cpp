@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data/board_record.h"
-#include "data/convert_text.h"
-#include "data/manifest.h"
-#include "data/training_format.h"
+#include "train/data/board_record.h"
+#include "train/data/convert_text.h"
+#include "train/data/manifest.h"
+#include "train/data/training_format.h"
 #include "tablebase_test_support.h"
 #include "test_support.h"
 

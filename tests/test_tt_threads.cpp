@@ -1,7 +1,7 @@
 // The transposition table under concurrent use. Entries read while other
 // threads store may mix fields of different stores; what a reader takes
-// from them must still be safe to use. tools/tsan_tt.sh runs these tests
-// under ThreadSanitizer.
+// from them must still be safe to use. `tools/check/tsan.sh tests` runs
+// these tests under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>

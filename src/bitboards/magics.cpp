@@ -1,4 +1,4 @@
-// Slider multiplication factors, written by tools/find_magics.cpp.
+// Slider multiplication factors, written by tools/check/find_magics.cpp.
 #include "bitboards/attacks.h"
 
 const uint64_t BishopMagics[64] = {

@@ -1,6 +1,6 @@
 #pragma once
 // The network's architecture: every fact the engine's inference and the
-// trainer (tools/nnue) share. A new architecture is written here, with a new
+// trainer (tools/train/trainer) share. A new architecture is written here, with a new
 // version, and both follow. Below it only the engine's codes (core/types.h),
 // so the trainer needs no part of the engine to be linked.
 //

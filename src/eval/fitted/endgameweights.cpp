@@ -1,6 +1,6 @@
 // Weights of the rook-endgame network: per hidden neuron the input count,
 // the 352 input weights and the bias; then the neuron count, the 8 output
-// weights and the output bias. Fitted by the tuner (tools/train.sh).
+// weights and the output bias. Fitted by the tuner (tools/tune/fit_eval.sh).
 #include "eval/endgamenet.h"
 
 const char* const RPvRP_Weights[EG_WEIGHT_STRINGS] = {

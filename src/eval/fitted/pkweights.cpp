@@ -1,6 +1,6 @@
 // Weights of the pawn-king network: per hidden neuron the input count, the
 // 224 input weights and the bias; per output the neuron count, the 32
-// weights and the bias. Fitted by the tuner (tools/train.sh).
+// weights and the bias. Fitted by the tuner (tools/tune/fit_eval.sh).
 #include "eval/pknetwork.h"
 
 const char* const PKWeights[PK_WEIGHT_STRINGS] = {

@@ -1,5 +1,5 @@
 // Piece-square tables from White's side, a1 first, as fitted by the tuner
-// (tools/train.sh). These are evaluation weights only: the tuner rewrites this file.
+// (tools/tune/fit_eval.sh). These are evaluation weights only: the tuner rewrites this file.
 #include "eval/psqt.h"
 
 const PackedScore PawnPSQT[64] = {

@@ -1,4 +1,4 @@
-// Written by tools/fit_wdl.sh (build/wdl-fit) from 138363 self-play positions.
+// Written by tools/tune/fit_wdl.sh (build/wdl-fit) from 138363 self-play positions.
 #include "eval/wdlmodel.h"
 
 const double WdlCentre[WDL_COEFFICIENTS] = {-364.678144, 1170.368604, -1301.362636, 617.430347};
