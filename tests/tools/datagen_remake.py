@@ -3,7 +3,7 @@
 record make its data again byte for byte in another folder, and verify
 tells a folder that matches its record from one that does not.
 
-  tests/datagen_remake.py --datagen build/datagen"""
+  tests/tools/datagen_remake.py --datagen build/datagen"""
 import argparse
 import os
 import shutil
@@ -12,10 +12,10 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from uci_harness import FAILURES, fail  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from uci_checks import FAILURES, fail  # noqa: E402
 
-RUN_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "datagen_run.sh")
+RUN_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "datagen_run.sh")
 BOOK = [
     "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
     "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 1 2",
