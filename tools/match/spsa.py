@@ -245,7 +245,8 @@ def engine_config(engine, pattern, iterations):
                   for name, default, low, high in spin_options(uci, pattern)]
     if not parameters:
         raise ValueError(f"the engine has no spin option matching {pattern!r}")
-    return {"engine": engine, "iterations": iterations, "pairs": DEFAULTS["pairs"], "tc": DEFAULTS["tc"],
+    return {"engine": engine, "iterations": iterations, "pairs": DEFAULTS["pairs"], "concurrency": DEFAULTS["concurrency"],
+            "tc": DEFAULTS["tc"],
             "options": DEFAULTS["options"], "parameters": parameters}
 
 
@@ -309,7 +310,7 @@ def main():
             out = args.out or os.path.splitext(args.state)[0] + ".png"
             plot(state, out)
             print(f"wrote {out}")
-    except (ValueError, RuntimeError, OSError) as error:
+    except (ValueError, RuntimeError, OSError, subprocess.SubprocessError) as error:
         sys.exit(f"spsa: {error}")
     return 0
 
