@@ -245,9 +245,8 @@ def engine_config(engine, pattern, iterations):
                   for name, default, low, high in spin_options(uci, pattern)]
     if not parameters:
         raise ValueError(f"the engine has no spin option matching {pattern!r}")
-    return {"engine": engine, "iterations": iterations, "pairs": DEFAULTS["pairs"], "concurrency": DEFAULTS["concurrency"],
-            "tc": DEFAULTS["tc"],
-            "options": DEFAULTS["options"], "parameters": parameters}
+    return {"engine": engine, "iterations": iterations,
+            **{key: DEFAULTS[key] for key in ("pairs", "concurrency", "tc", "options")}, "parameters": parameters}
 
 
 # Plot
