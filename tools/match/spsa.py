@@ -267,10 +267,11 @@ def plot(state, out):
         name = p["name"]
         axis.plot(range(len(history) + 1), [p["start"]] + [r["theta"][name] for r in history], color="tab:blue",
                   label="theta")
-        played = range(1, len(history) + 1)
-        axis.fill_between(played, [min(r["plus"][name], r["minus"][name]) for r in history],
-                          [max(r["plus"][name], r["minus"][name]) for r in history], color="tab:blue", alpha=0.15,
-                          step="pre", label="theta+ and theta-")
+        # Iteration k plays around theta after k iterations: its band spans k to k + 1.
+        low = [min(r["plus"][name], r["minus"][name]) for r in history]
+        high = [max(r["plus"][name], r["minus"][name]) for r in history]
+        axis.fill_between(range(len(history) + 1), low + low[-1:], high + high[-1:], step="post", color="tab:blue",
+                          alpha=0.15, label="theta+ and theta-")
         axis.set_title(f"{name}   (min {p['min']}, max {p['max']})", fontsize=10)
         axis.grid(alpha=0.3)
     axes[0, 0].legend(loc="best", fontsize=8)
@@ -311,6 +312,8 @@ def main():
             print(f"wrote {out}")
     except (ValueError, RuntimeError, OSError, subprocess.SubprocessError) as error:
         sys.exit(f"spsa: {error}")
+    except KeyboardInterrupt:
+        sys.exit("spsa: stopped; the same command resumes after the last iteration saved")
     return 0
 
 
