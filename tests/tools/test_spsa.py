@@ -120,7 +120,8 @@ class ToyRun(unittest.TestCase):
         cases = [{**good, "iterations": 0}, {**good, "parameters": []},
                  {**good, "parameters": [{**good["parameters"][0], "start": 2000}]},
                  {**good, "parameters": [{**good["parameters"][0], "c_end": 0}]},
-                 {**good, "parameters": [{"name": "Reduction", "start": 1, "min": 0, "max": 2}]}]
+                 {**good, "parameters": [{"name": "Reduction", "start": 1, "min": 0, "max": 2}]},
+                 {**good, "pair": 2}, {**good, "parameters": [{**good["parameters"][0], "c": 5}]}]
         for config in cases:
             with self.subTest(config=config), self.assertRaises(ValueError):
                 spsa.complete_config(config)

@@ -50,6 +50,9 @@ def load_config(path):
 
 def complete_config(config):
     """The config with its defaults filled in, or ValueError saying what is wrong."""
+    unknown = set(config) - set(DEFAULTS) - {"iterations", "A", "parameters", "engine"}
+    if unknown:
+        raise ValueError(f"unknown keys: {', '.join(sorted(unknown))}")
     config = {**DEFAULTS, **config}
     if not isinstance(config.get("iterations"), int) or config["iterations"] < 1:
         raise ValueError("iterations: a positive whole number is needed")
@@ -58,8 +61,10 @@ def complete_config(config):
         raise ValueError("parameters: at least one is needed")
     for parameter in config["parameters"]:
         missing = [key for key in PARAMETER_KEYS if key not in parameter]
-        if missing:
-            raise ValueError(f"parameter {parameter.get('name', '?')}: missing {', '.join(missing)}")
+        unknown = sorted(set(parameter) - set(PARAMETER_KEYS))
+        if missing or unknown:
+            raise ValueError(f"parameter {parameter.get('name', '?')}: keys missing {missing or 'none'}, "
+                             f"unknown {unknown or 'none'}")
         if not parameter["min"] <= parameter["start"] <= parameter["max"]:
             raise ValueError(f"parameter {parameter['name']}: start outside [min, max]")
         if parameter["c_end"] <= 0 or parameter["r_end"] <= 0:
