@@ -3,6 +3,7 @@
 known, and its reading of fastchess's output.
 
   tests/tools/test_spsa.py [unittest arguments]"""
+import importlib.util
 import json
 import os
 import random
@@ -126,7 +127,7 @@ class ToyRun(unittest.TestCase):
             with self.subTest(config=config), self.assertRaises(ValueError):
                 spsa.complete_config(config)
 
-    @unittest.skipUnless(__import__("importlib").util.find_spec("matplotlib"), "matplotlib is not installed")
+    @unittest.skipUnless(importlib.util.find_spec("matplotlib"), "matplotlib is not installed")
     def test_plot_writes_a_png(self):
         state = spsa.run(toy_config(5), self.state, self.play, lambda text: None)
         out = os.path.join(self.folder.name, "path.png")
