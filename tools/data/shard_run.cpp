@@ -11,7 +11,7 @@
 #include "data/board_record.h"
 #include "data/manifest.h"
 #include "movegen/movegen.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 
 namespace {
 
