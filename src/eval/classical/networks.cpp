@@ -18,15 +18,24 @@ void readWeightLine(const char* text, float* out, int count) {
     }
 }
 
+// The hidden layer of a weight text: one line per neuron, its input weights
+// then its bias, stored one row per input.
+template <int Inputs, int Hidden>
+static void readHiddenLayer(const char* const* weights, float (&hiddenWeights)[Inputs][Hidden],
+                            float (&hiddenBiases)[Hidden]) {
+    float line[Inputs + 1];
+    for (int j = 0; j < Hidden; j++) {
+        readWeightLine(weights[j], line, Inputs + 1);
+        for (int i = 0; i < Inputs; i++) hiddenWeights[i][j] = line[i];
+        hiddenBiases[j] = line[Inputs];
+    }
+}
+
 PKNetwork PKNN;
 
 void parsePKNetwork(PKNetwork* network, const char* const* weights) {
-    float line[PK_INPUTS + 1];
-    for (int j = 0; j < PK_HIDDEN; j++) {
-        readWeightLine(weights[j], line, PK_INPUTS + 1);
-        for (int i = 0; i < PK_INPUTS; i++) network->hiddenWeights[i][j] = line[i];
-        network->hiddenBiases[j] = line[PK_INPUTS];
-    }
+    readHiddenLayer(weights, network->hiddenWeights, network->hiddenBiases);
+    float line[PK_HIDDEN + 1];
     for (int k = 0; k < PK_OUTPUTS; k++) {
         readWeightLine(weights[PK_HIDDEN + k], line, PK_HIDDEN + 1);
         for (int j = 0; j < PK_HIDDEN; j++) network->outputWeights[k][j] = line[j];
@@ -72,12 +81,8 @@ EndgameNetwork EGNetworks;
 NNCacheEntry NNCaches[NN_CACHE_SIZE];
 
 void initEndgameNN(EndgameNetwork* network, const char* const* weights) {
-    float line[EG_INPUTS + 1];
-    for (int j = 0; j < EG_HIDDEN; j++) {
-        readWeightLine(weights[j], line, EG_INPUTS + 1);
-        for (int i = 0; i < EG_INPUTS; i++) network->hiddenWeights[i][j] = line[i];
-        network->hiddenBiases[j] = line[EG_INPUTS];
-    }
+    readHiddenLayer(weights, network->hiddenWeights, network->hiddenBiases);
+    float line[EG_HIDDEN + 1];
     readWeightLine(weights[EG_HIDDEN], line, EG_HIDDEN + 1);
     for (int j = 0; j < EG_HIDDEN; j++) network->outputWeights[j] = line[j];
     network->outputBias = line[EG_HIDDEN];
