@@ -161,6 +161,7 @@ Move selectNextMove(MovePicker* picker, Board* board, int skipQuiets) {
     }
 }
 
+// Static exchange evaluation.
 const int SEEPieceValues[8] = {100, 450, 450, 675, 1300, 0, 0, 0};
 
 static int leastValuableType(const Board* board, Bitboard attackers) {

@@ -212,7 +212,6 @@ bool tbEnsureMapped(TbEntry* entry, uint64_t key, int kind);
 void tbReportCorrupt(TbEntry* entry);
 
 // The prober's own move generator and move maker on TbPosition.
-
 TbMove* brontel_gen_captures(const TbPosition* pos, TbMove* moves);
 TbMove* brontel_gen_moves(const TbPosition* pos, TbMove* moves);
 // Fills next in every case; returns false when the move leaves the mover in check.

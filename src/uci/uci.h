@@ -33,7 +33,6 @@ void printUciIdentification();
 void initEngine();
 
 // The name reported by "id name"; the build selects the suffix.
-
 #if defined(TESSARYN_PEXT)
 constexpr const char* EngineName = "Tessaryn 12.75 (PEXT)";
 #elif defined(TESSARYN_POPCNT)

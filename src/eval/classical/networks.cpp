@@ -31,6 +31,7 @@ static void readHiddenLayer(const char* const* weights, float (&hiddenWeights)[I
     }
 }
 
+// The pawn-king network.
 PKNetwork PKNN;
 
 void parsePKNetwork(PKNetwork* network, const char* const* weights) {
@@ -77,6 +78,7 @@ PackedScore computePKNetworkWith(const PKNetwork* network, const Board* board) {
 
 PackedScore computePKNetwork(const Board* board) { return computePKNetworkWith(&PKNN, board); }
 
+// The rook-endgame network.
 EndgameNetwork EGNetworks;
 NNCacheEntry NNCaches[NN_CACHE_SIZE];
 

@@ -38,6 +38,7 @@ void initEvalInfo(EvalInfo* ei, const Board* board, const PawnKingEntry* pawnKin
     ei->pawnKingHit = pawnKingHit;
 }
 
+// Piece values, and the table of piece values plus piece-square values.
 const PackedScore PawnValue = S(82, 144);
 const PackedScore KnightValue = S(426, 475);
 const PackedScore BishopValue = S(441, 510);
