@@ -39,7 +39,13 @@ RESOLVE_CHECK = """
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 for (const name of JSON.parse(process.argv[1])) {
-  const path = fileURLToPath(import.meta.resolve(name));
+  let path;
+  try {
+    path = fileURLToPath(import.meta.resolve(name));
+  } catch (error) {
+    console.log(`${name} ${error.code}`);
+    continue;
+  }
   console.log(`${name} ${existsSync(path) ? 'found' : 'missing'}`);
 }
 """
@@ -77,19 +83,19 @@ def check_files(project):
     for name in FILES:
         if not os.path.isfile(os.path.join(installed, name)):
             fail(f"the package has no {name}")
-    with open(os.path.join(installed, "LICENSE")) as licence:
-        if "GNU GENERAL PUBLIC LICENSE" not in licence.read(4000):
-            fail("the package's LICENSE is not the GPL")
+    licence = os.path.join(installed, "LICENSE")
+    if os.path.isfile(licence) and "GNU GENERAL PUBLIC LICENSE" not in open(licence).read(4000):
+        fail("the package's LICENSE is not the GPL")
     for line in run(["node", "--input-type=module", "-e", RESOLVE_CHECK, json.dumps(ASSETS)], project).splitlines():
         if not line.endswith(" found"):
             fail(f"through the exports map: {line}")
 
 
 def check_api(project):
-    out = run(["node", "--input-type=module", "-e", API_CHECK], project)
+    out = run(["node", "--input-type=module", "-e", API_CHECK], project).strip()
     if not out.startswith("bestmove "):
-        fail(f"through the API: {out.strip()!r}")
-    return out.strip()
+        fail(f"through the API: {out!r}")
+    print(f"API: {out}")
 
 
 def check_command(project):
@@ -107,9 +113,10 @@ def check_command(project):
             line = lines.get(timeout=HANG)
             if line is None:
                 fail(f"npx tessaryn ended before a bestmove: {engine.stderr.read().strip()[-2000:]}")
-                return None
+                return
             if line.startswith("bestmove "):
                 best = line.strip()
+                print(f"npx tessaryn: {best}")
         engine.stdin.write("quit\n")
         engine.stdin.close()
         if engine.wait(timeout=HANG) != 0:
@@ -119,7 +126,6 @@ def check_command(project):
     finally:
         if engine.poll() is None:
             engine.kill()
-    return best
 
 
 def main():
@@ -127,9 +133,11 @@ def main():
     folder = tempfile.mkdtemp(prefix="tessaryn-package-")
     try:
         project = pack_and_install(package, folder)
-        check_files(project)
-        print(f"API: {check_api(project)}")
-        print(f"npx tessaryn: {check_command(project)}")
+        for check in (check_files, check_api, check_command):
+            try:
+                check(project)
+            except (RuntimeError, subprocess.TimeoutExpired) as error:
+                fail(f"{check.__name__}: {error}")
     except (RuntimeError, subprocess.TimeoutExpired) as error:
         fail(str(error))
     finally:

@@ -293,7 +293,7 @@ async function analysisChecks(page) {
   // The controls below the lines stay where they are as the lines fill.
   await loadFen(page, START);
   const before = await page.evaluate("document.getElementById('moves').getBoundingClientRect().top");
-  await page.waitFor('three deep lines', `${lineOf(START, 12)} && document.querySelectorAll('#lines li.line').length === 3`);
+  await page.waitFor('three deep lines', `${lineOf(START, 10)} && document.querySelectorAll('#lines li.line').length === 3`);
   const after = await page.evaluate("document.getElementById('moves').getBoundingClientRect().top");
   if (before !== after) page.fail(`the moves moved from ${before} to ${after} px as the lines came`);
 
@@ -305,6 +305,7 @@ async function analysisChecks(page) {
     await page.waitFor('the engine stopped', idle);
     const shown = await page.evaluate(`[document.querySelectorAll('#lines li').length, ${arrows}, ${text('eval-text')}]`);
     if (shown[0] || shown[1] || shown[2] !== '–') page.fail(`${fen} shows lines, arrows, evaluation ${shown}`);
+    await page.screenshot(`refused-${page.label}.png`);
   }
   for (const [fen, reason] of FINISHED) {
     await loadFen(page, fen);

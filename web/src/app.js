@@ -73,10 +73,10 @@ function showMoves() {
   list.textContent = '';
   list.dataset.plies = String(record.moves.length);
   list.dataset.ply = String(record.ply);
-  const blackStarts = new Chess(record.startFen).turn() === 'b';
-  const firstNumber = new Chess(record.startFen).moveNumber();
+  const start = new Chess(record.startFen);
+  const firstNumber = start.moveNumber();
   record.moves.forEach((move, index) => {
-    const ply = index + (blackStarts ? 1 : 0);
+    const ply = index + (start.turn() === 'b' ? 1 : 0);  // counted from White's move of the first number
     if (ply % 2 === 0 || index === 0) {
       const number = document.createElement('span');
       number.className = 'number';
@@ -93,7 +93,9 @@ function showMoves() {
   const result = record.headers.Result;
   if (result && result !== '*') list.append(` ${result}`);
   if (!record.moves.length) list.textContent = '(no moves)';
-  list.querySelector('.current')?.scrollIntoView({ block: 'nearest' });
+  // Only the list scrolls to the current move: the page stays where the user has it.
+  const current = list.querySelector('.current');
+  if (current) list.scrollTop = current.offsetTop - list.clientHeight / 2;
 }
 
 function showPosition() {
