@@ -159,9 +159,9 @@ async function openPage(browser, url, label, { width, height, mobile }) {
       return result.value;
     },
     // Polls until the expression is true (returns its value), failing on a
-    // page error or after `wait` ms: far beyond any answer these steps wait for.
-    waitFor: async (what, expression, wait = WAIT) => {
-      const deadline = Date.now() + wait;
+    // page error or after WAIT.
+    waitFor: async (what, expression) => {
+      const deadline = Date.now() + WAIT;
       for (;;) {
         let value;
         try {
@@ -202,7 +202,7 @@ async function openPage(browser, url, label, { width, height, mobile }) {
     select: async (square) => {
       await page.clickSquare(square);
       const selected = await page.waitFor(`a square selected by clicking ${square}`,
-        `(${SQUARE_OF})('cg-board square.selected')`, 20000);
+        `(${SQUARE_OF})('cg-board square.selected')`);
       if (selected !== square) page.fail(`clicking the centre of ${square} selected ${selected}`);
     },
     move: async (from, to) => {
@@ -255,7 +255,7 @@ async function playAndAnalyse(page) {
   await page.clickSquare('e2');
   await page.waitFor('e2 deselected', "!document.querySelector('cg-board square.selected')");
   await page.evaluate("document.getElementById('mode-play').click()");
-  await page.waitFor('a new game with its clocks', `${plies} === '0' && document.getElementById('clock-top').offsetHeight > 0`);
+  await page.waitFor('a new game with its clocks', `${plies} === '0' && ${text('clock-top')} !== ''`);
   await page.select('e2');
   await page.waitFor('no search on the user\'s turn', idle);
   if (await page.evaluate(arrows)) page.fail('Play shows the engine\'s arrow');
