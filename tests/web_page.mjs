@@ -375,10 +375,11 @@ async function gameToTheEnd(page) {
   await page.evaluate("document.getElementById('mode-analysis').click()");
 }
 
-// At phone size the board and the lines fit the width, and taps move.
+// At phone size the board and the lines fit the screen's width (the
+// browser would widen its layout to a wider page and zoom out), and taps move.
 async function phoneChecks(page) {
-  const overflow = "document.documentElement.scrollWidth > window.innerWidth";
-  const outside = (selector) => `(() => { const r = document.querySelector('${selector}').getBoundingClientRect(); return r.left < 0 || r.right > window.innerWidth || r.width < 40; })()`;
+  const overflow = `document.documentElement.scrollWidth > ${PHONE.width}`;
+  const outside = (selector) => `(() => { const r = document.querySelector('${selector}').getBoundingClientRect(); return r.left < 0 || r.right > ${PHONE.width} || r.width < 40; })()`;
   if (await page.evaluate(overflow)) page.fail(`the page is ${await page.evaluate('document.documentElement.scrollWidth')} px wide`);
   if (await page.evaluate(outside('cg-board'))) page.fail('the board is not inside the screen');
   await page.move('e2', 'e4');
