@@ -146,6 +146,10 @@ async function openPage(browser, url, label, { width, height, mobile }) {
   await send('Runtime.enable');
   await send('Log.enable');
   await send('Page.enable');
+  // What the page tells the engine's worker, for the checks of its options.
+  await send('Page.addScriptToEvaluateOnNewDocument', { source: `window.sentToEngine = [];
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, ...rest) { sentToEngine.push(String(message)); return post.call(this, message, ...rest); };` });
   await send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile });
   if (mobile) await send('Emulation.setTouchEmulationEnabled', { enabled: true });
   await send('Page.navigate', { url });
@@ -348,6 +352,17 @@ async function analysisChecks(page) {
   await page.clickElement('#flip');
   await page.waitFor("White's winning part of the bar at the top with the board flipped", bar('top'));
   await page.clickElement('#flip');
+
+  // Hash goes to the engine once when chosen, not again with every search.
+  await page.evaluate("(() => { const hash = document.getElementById('hash'); hash.value = '64'; hash.dispatchEvent(new Event('change')); })()");
+  await page.waitFor('a line with the new Hash', lineOf('k7/8/8/8/8/8/8/KQ6 w - - 0 1', 1));
+  await loadFen(page, START);
+  await page.waitFor('a line after the Hash', lineOf(START, 1));
+  const hashes = await page.evaluate("sentToEngine.filter((line) => line.startsWith('setoption name Hash')).join(', ')");
+  if (!/setoption name Hash value 64$/.test(hashes) || hashes.split(', ').filter((line) => /64$/.test(line)).length !== 1) {
+    page.fail(`Hash 64 chosen, the engine was sent: ${hashes}`);
+  }
+  await loadFen(page, 'k7/8/8/8/8/8/8/KQ6 w - - 0 1');
 
   // Analysis switched off stops the engine and clears the lines.
   await setChecked(page, 'analyse', false);
