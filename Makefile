@@ -17,7 +17,7 @@ WASM_TOOLS := $(shell command -v emcc >/dev/null && command -v node >/dev/null &
 # Debian's emscripten finds its JavaScript modules there.
 EMSDK_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
-.PHONY: all run tools test test-release test-sanitize test-windows test-arm64 test-wasm windows arm64 wasm web install clean
+.PHONY: all run tools test test-release test-sanitize test-windows test-arm64 test-wasm windows arm64 wasm package web install clean
 
 all:
 	$(CONFIGURE) -B $(BUILD) >/dev/null
@@ -63,6 +63,10 @@ wasm:
 	$(EMSDK_ENV) emcmake cmake -S . -B $(WASMBUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	$(EMSDK_ENV) cmake --build $(WASMBUILD) -j $(JOBS) --target tessaryn
 
+# The JavaScript package as a tarball in build-wasm/, to install with npm.
+package: wasm
+	cd $(WASMBUILD) && npm pack --pack-destination .
+
 # The page in build-wasm/web/, a static folder to serve.
 web: wasm
 	cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
@@ -72,6 +76,7 @@ web: wasm
 test-wasm: web all
 	python3 tests/uci/bench_signature.py $(WASMBUILD)/tessaryn-node tests/data/bench_signature
 	python3 tests/uci/wasm_uci.py --engine $(WASMBUILD)/tessaryn-node --native $(BUILD)/tessaryn
+	python3 tests/uci/wasm_package.py $(WASMBUILD)
 	node tests/uci/web_page.mjs $(WASMBUILD)/web
 
 # The cross builds run under an emulator against the native build's answers

@@ -1,5 +1,6 @@
-// Starts Tessaryn in a dedicated worker. The page must be cross-origin
-// isolated (the engine's threads share memory).
+// Starts Tessaryn in a dedicated worker of a browser page (node takes
+// node.mjs instead, through the package's exports). The page must be
+// cross-origin isolated (the engine's threads share memory).
 //
 //   import { startTessaryn } from './tessaryn/index.mjs';
 //   const engine = startTessaryn((line) => console.log(line));

@@ -1,6 +1,8 @@
 // Linked in front of the engine's glue code. The engine reads its input from
 // tessarynInput(); Module.sendInput hands it bytes, Module.endInput ends it.
-// Run as a program under node, the engine reads node's standard input.
+// Under node the engine is a program (tessaryn-node, node tessaryn.js, or the
+// package's node entry, which starts it as a child process): it reads node's
+// standard input.
 Module['sendInput'] = function (bytes) {
   if (!bytes.length) return;
   var at = _malloc(bytes.length);
@@ -17,10 +19,8 @@ Module['endInput'] = function () {
 if (typeof process == 'object' && process.versions && process.versions.node && !Module['ENVIRONMENT_IS_PTHREAD']) {
   // The glue would fetch() the file, which node refuses for a path.
   Module['wasmBinary'] = require('fs').readFileSync(require('path').join(__dirname, 'tessaryn.wasm'));
-  if (require.main === module) {
-    Module['onRuntimeInitialized'] = function () {
-      process.stdin.on('data', function (chunk) { Module['sendInput'](chunk); });
-      process.stdin.on('end', function () { Module['endInput'](); });
-    };
-  }
+  Module['onRuntimeInitialized'] = function () {
+    process.stdin.on('data', function (chunk) { Module['sendInput'](chunk); });
+    process.stdin.on('end', function () { Module['endInput'](); });
+  };
 }

@@ -1,6 +1,7 @@
 // The page's side of the engine: one search at a time. A new search stops
 // the running one, whose remaining output is ignored, and starts after its
-// bestmove.
+// bestmove. A position the engine refuses ends its search at once: the
+// engine would search the previous position instead.
 import { startTessaryn } from './engine/index.mjs';
 
 // The fields of an "info" line with a score; null for other lines.
@@ -34,11 +35,13 @@ export function parseInfo(line) {
 }
 
 export class EngineClient {
-  constructor({ onReady, onError }) {
+  // onBusy(searching) hears when the engine starts and ends searching.
+  constructor({ onReady, onError, onBusy = () => {} }) {
     this.current = null;  // the search whose output arrives now
     this.pending = null;  // the search to start after it
     this.engine = startTessaryn((line) => this.onLine(line), onError);
     this.onReady = onReady;
+    this.onBusy = onBusy;
     this.engine.send('uci');
     this.engine.send('isready');
   }
@@ -48,6 +51,10 @@ export class EngineClient {
       const ready = this.onReady;
       this.onReady = null;
       ready();
+    } else if (line.startsWith('info string invalid position') && this.current && !this.current.cancelled) {
+      const search = this.current;
+      this.stop();
+      if (search.onRefused) search.onRefused(line.replace(/^info string invalid position:?\s*/, ''));
     } else if (line.startsWith('info ') && this.current && !this.current.cancelled) {
       const info = parseInfo(line);
       if (info && this.current.onInfo) this.current.onInfo(info);
@@ -60,10 +67,12 @@ export class EngineClient {
         this.pending = null;
         this.start(next);
       }
+      if (!this.current) this.onBusy(false);  // the callback may have started the next search
     }
   }
 
-  // search: { commands: [UCI lines before go], go: 'go ...', onInfo, onBestMove }
+  // search: { commands: [UCI lines before go], go: 'go ...', onInfo, onBestMove,
+  //           onRefused(reason) when the engine refuses the position }
   search(search) {
     if (this.current) {
       if (!this.current.cancelled) this.engine.send('stop');
@@ -86,5 +95,6 @@ export class EngineClient {
     for (const command of search.commands) this.engine.send(command);
     this.engine.send(search.go);
     this.current = search;
+    this.onBusy(true);
   }
 }
