@@ -37,7 +37,7 @@ test: test-release test-sanitize $(if $(CROSS_WINDOWS),test-windows) $(if $(CROS
 
 # Runs the tests of a build folder, then names each skipped test and its reason.
 CTEST = cd $(1) && status=0 && { ctest --output-on-failure -j $(JOBS) --output-junit ctest-results.xml || status=1; } && \
-	{ python3 $(CURDIR)/tests/skipped_tests.py ctest-results.xml || status=1; } && exit $$status
+	{ python3 $(CURDIR)/tests/support/skipped_tests.py ctest-results.xml || status=1; } && exit $$status
 
 test-release: all
 	cmake --build $(BUILD) -j $(JOBS) --target all tools
@@ -70,9 +70,9 @@ web: wasm
 
 # Under node beside the native build, then the page in headless Chromium.
 test-wasm: web all
-	python3 tests/bench_signature.py $(WASMBUILD)/tessaryn-node tests/data/bench_signature
-	python3 tests/wasm_uci.py --engine $(WASMBUILD)/tessaryn-node --native $(BUILD)/tessaryn
-	node tests/web_page.mjs $(WASMBUILD)/web
+	python3 tests/uci/bench_signature.py $(WASMBUILD)/tessaryn-node tests/data/bench_signature
+	python3 tests/uci/wasm_uci.py --engine $(WASMBUILD)/tessaryn-node --native $(BUILD)/tessaryn
+	node tests/uci/web_page.mjs $(WASMBUILD)/web
 
 # The cross builds run under an emulator against the native build's answers
 # (with its random-network tool for a bucketed network).
@@ -81,15 +81,15 @@ test-wasm: web all
 WINE := WINEPREFIX=$(abspath $(WINBUILD))/wine WINEDEBUG=-all
 test-windows: windows all
 	cmake --build $(BUILD) -j $(JOBS) --target random-network
-	$(WINE) python3 tests/cross_platform.py --native $(BUILD) --runner wine --engine-dir $(WINBUILD) --suffix .exe
-	$(WINE) python3 tests/uci_soak.py --runner wine --engine $(WINBUILD)/$$(tools/best_engine.sh).exe \
+	$(WINE) python3 tests/uci/cross_platform.py --native $(BUILD) --runner wine --engine-dir $(WINBUILD) --suffix .exe
+	$(WINE) python3 tests/uci/uci_soak.py --runner wine --engine $(WINBUILD)/$$(tools/best_engine.sh).exe \
 	    --searches 2000 --processes 8
-	$(WINE) python3 tests/fastchess_games.py --runner wine --engine $(WINBUILD)/$$(tools/best_engine.sh).exe \
+	$(WINE) python3 tests/uci/fastchess_games.py --runner wine --engine $(WINBUILD)/$$(tools/best_engine.sh).exe \
 	    --opponent $(BUILD)/$$(tools/best_engine.sh) --games 4
 
 test-arm64: arm64 all
 	cmake --build $(BUILD) -j $(JOBS) --target random-network
-	python3 tests/cross_platform.py --native $(BUILD) --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" \
+	python3 tests/uci/cross_platform.py --native $(BUILD) --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" \
 	    --engine-dir $(ARMBUILD)
 
 install: all

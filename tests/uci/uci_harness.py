@@ -2,7 +2,7 @@
 """Drives the engine through the real UCI protocol: complete engine-against-
 engine games on fast clocks, and the stop, ponder and isready dialogues.
 
-  tests/uci_harness.py --engine build/tessaryn-pext --referee build/referee
+  tests/uci/uci_harness.py --engine build/tessaryn-pext --referee build/referee
 
 Every move is checked against the legal moves of the referee (the engine's
 own move generator in a separate program) and every move must arrive before
@@ -13,28 +13,10 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from uci_engine import UciEngine  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from uci_checks import FAILURES, best_move_of, close, fail, start_engine  # noqa: E402
 
 MOVE_OVERHEAD_MS = 100
-FAILURES = []
-
-
-def fail(message):
-    FAILURES.append(message)
-    print("FAIL: " + message, flush=True)
-
-
-def start_engine(command, options=(), startup_seconds=5):
-    """The engine after uci, the options as (name, value) pairs and isready."""
-    return UciEngine(command).handshake(options, startup_seconds)
-
-
-def close(engine):
-    if engine.finish(5) is None:
-        fail("engine did not quit")
-
-
 class Referee:
     def __init__(self, command):
         self.proc = subprocess.Popen([command], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
@@ -50,11 +32,6 @@ class Referee:
 
 def position_of(moves):
     return "position startpos" + (" moves " + " ".join(moves) if moves else "")
-
-
-def best_move_of(line):
-    words = line.split()
-    return words[1], (words[3] if len(words) > 3 and words[2] == "ponder" else None)
 
 
 def play_game(engines, referee, base_ms, inc_ms, max_plies, label):

@@ -3,7 +3,7 @@
 gave, from ctest's JUnit file. With TESSARYN_NO_SKIPS set (as in CI, which
 has everything the tests need) any skipped test fails the run.
 
-  ctest --output-junit results.xml; tests/skipped_tests.py results.xml"""
+  ctest --output-junit results.xml; tests/support/skipped_tests.py results.xml"""
 import os
 import sys
 import xml.etree.ElementTree as ElementTree

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-// Found by tests/resources.py when the build was configured.
+// Found by tests/support/resources.py when the build was configured.
 std::string syzygyDir() { return TESSARYN_SYZYGY_DIR; }
 
 bool syzygyAvailable() { return !syzygyDir().empty() && fs::exists(syzygyDir() + "/KQvK.rtbw"); }

@@ -4,7 +4,7 @@ record, which name no folder of the machine, make its data again byte for
 byte in another data folder, and verify tells a folder that matches its
 record from one that does not.
 
-  tests/datagen_remake.py --datagen build/datagen"""
+  tests/tools/datagen_remake.py --datagen build/datagen"""
 import argparse
 import os
 import shutil
@@ -13,10 +13,10 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from uci_harness import FAILURES, fail  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from uci_checks import FAILURES, fail  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RUN_SCRIPT = os.path.join(ROOT, "tools", "train", "datagen_run.sh")
 # A network file of the repository, as a run's NETWORK.
 NETWORK = os.path.join("src", "nnue", "network.tsnn")

@@ -3,13 +3,13 @@
 each fed over the UCI pipes: every case must end with the engine answering
 isready, exiting cleanly and (in a sanitizer build) reporting nothing.
 
-  tests/uci_hostile.py --engine build/tessaryn-pext [--referee build/referee]"""
+  tests/uci/uci_hostile.py --engine build/tessaryn-pext [--referee build/referee]"""
 import argparse
 import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from uci_engine import UciEngine  # noqa: E402
 
 AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"

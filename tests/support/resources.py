@@ -4,7 +4,7 @@ Syzygy tables and opening books. Each is looked up where a user keeps it
 (an installed chess module, fastchess on PATH, the directories of
 SYZYGY_PATH) and then in ../shared beside the source tree.
 
-  tests/resources.py --cmake FILE   writes the findings as CMake variables
+  tests/support/resources.py --cmake FILE   writes the findings as CMake variables
 
 Each finding is a path, or None with the reason the tests that need it skip.
 Where every test must run (TESSARYN_NO_SKIPS set, as in CI) a skip fails."""
@@ -14,7 +14,7 @@ import os
 import shutil
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHARED = os.path.normpath(os.path.join(ROOT, "..", "shared"))
 OPENING_BOOKS = ("noob_3moves.epd", "FRC_openings.epd")
 

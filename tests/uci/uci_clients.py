@@ -4,7 +4,7 @@ analysis with several lines, node and mate limits, a Chess960 game, every
 option a client may configure, a tablebase root in play, the wdl field, and
 no complaint from python-chess about anything the engine printed.
 
-    PYTHONPATH=../shared/python-chess tests/uci_clients.py --engine build/tessaryn-pext --syzygy DIR
+    PYTHONPATH=../shared/python-chess tests/uci/uci_clients.py --engine build/tessaryn-pext --syzygy DIR
 """
 import argparse
 import logging

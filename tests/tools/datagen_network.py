@@ -6,7 +6,7 @@ refused; a file that is not a network stops the run before it writes.
 datagen --hash: the table size is one of the run's settings, so a run is
 not continued with another.
 
-  tests/datagen_network.py --datagen build/datagen --random-network build/random-network"""
+  tests/tools/datagen_network.py --datagen build/datagen --random-network build/random-network"""
 import argparse
 import os
 import shutil
@@ -14,8 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from uci_harness import FAILURES, fail  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from uci_checks import FAILURES, fail  # noqa: E402
 
 # Two book lines, enough openings for a shard of two games.
 BOOK = [

@@ -4,7 +4,7 @@ output buckets: a deterministic random network (tools/train/random_network.h) is
 loaded through EvalFile and a few fixed-depth searches must report the same
 scores, node counts and moves as the reference build's.
 
-  tests/bucketed_network.py --random-network build/random-network --reference build/tessaryn build/tessaryn-pext ...
+  tests/uci/bucketed_network.py --random-network build/random-network --reference build/tessaryn build/tessaryn-pext ...
 
 cross_platform.py runs the same check for the emulated builds."""
 import argparse
@@ -15,8 +15,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-from uci_harness import FAILURES, close, fail, start_engine  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from uci_checks import FAILURES, close, fail, start_engine  # noqa: E402
 
 # Castling both ways, an en-passant capture, promotions, a bare endgame: king
 # moves across the buckets and the centre files, every output bucket.

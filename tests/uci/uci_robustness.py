@@ -4,7 +4,7 @@ keeps answering: overlong lines, binary garbage, bad FENs, odd option values."""
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from uci_engine import converse  # noqa: E402
 
 engine = sys.argv[1]

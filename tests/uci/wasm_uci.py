@@ -4,7 +4,7 @@ native engine: the same fixed-depth searches and answers to bad input, the
 dialogue during a search, two threads, a Hash beyond what the wasm heap can
 hold, and the largest Threads with the largest Hash.
 
-  tests/wasm_uci.py --engine build-wasm/tessaryn-node --native build/tessaryn
+  tests/uci/wasm_uci.py --engine build-wasm/tessaryn-node --native build/tessaryn
 
 Timeouts are generous and only detect hangs."""
 import argparse
@@ -12,8 +12,8 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from uci_harness import FAILURES, best_move_of, close, fail, start_engine  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from uci_checks import FAILURES, best_move_of, close, fail, start_engine  # noqa: E402
 
 HANG = 60  # seconds
 MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"

@@ -6,7 +6,7 @@ the engine ponders on, then a new game; isready answered during a
 limited go infinite, which still waits for stop and then plays a legal move;
 ponderhit on a limited search.
 
-    PYTHONPATH=../shared/python-chess tests/uci_strength.py --engine build/tessaryn-pext
+    PYTHONPATH=../shared/python-chess tests/uci/uci_strength.py --engine build/tessaryn-pext
 """
 import argparse
 import os
@@ -16,7 +16,7 @@ import chess
 import chess.engine
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from uci_engine import UciEngine  # noqa: E402
 from uci_clients import check, run_cases, summary  # noqa: E402
 

@@ -3,9 +3,9 @@
 (or another build) under the fastchess match manager and fails on any
 illegal move, time loss, disconnect or stall that fastchess reports.
 
-  tests/fastchess_games.py --engine build/tessaryn-pext --fastchess ../shared/fastchess/fastchess \\
+  tests/uci/fastchess_games.py --engine build/tessaryn-pext --fastchess ../shared/fastchess/fastchess \\
                            --openings ../shared/openings [--games 20]
-  tests/fastchess_games.py --engine build-windows/tessaryn.exe --runner wine --opponent build/tessaryn ...
+  tests/uci/fastchess_games.py --engine build-windows/tessaryn.exe --runner wine --opponent build/tessaryn ...
 
 fastchess writes config.json where it runs, so it runs in a temporary folder."""
 import argparse
@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import resources  # noqa: E402
 
 # Every way fastchess ends a game other than by the rules of chess.
@@ -58,7 +58,7 @@ def play(args, folder, variant, book, games):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--engine", required=True)
-    parser.add_argument("--fastchess", help="default: looked up as tests/resources.py says")
+    parser.add_argument("--fastchess", help="default: looked up as tests/support/resources.py says")
     parser.add_argument("--openings", help="the folder of the opening books; default: looked up likewise")
     parser.add_argument("--games", type=int, default=20, help="games in all, half of them Chess960")
     parser.add_argument("--runner", default="", help="emulator command placed before the engine")

@@ -5,7 +5,7 @@
 // Once with the cross-origin-isolation headers sent by the server, once
 // without them, where the page's service worker adds them; and without
 // either, where the page must say why the engine cannot start.
-//   node tests/web_page.mjs build-wasm/web [--screenshots DIR]
+//   node tests/uci/web_page.mjs build-wasm/web [--screenshots DIR]
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';

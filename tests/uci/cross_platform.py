@@ -4,8 +4,8 @@ a capped perft suite, the default bench's node count, searches with a
 bucketed network, and a UCI dialogue (tablebase probe, go infinite and stop,
 pondering, quit).
 
-  tests/cross_platform.py --native build --runner wine --engine-dir build-windows --suffix .exe
-  tests/cross_platform.py --native build --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" --engine-dir build-arm64
+  tests/uci/cross_platform.py --native build --runner wine --engine-dir build-windows --suffix .exe
+  tests/uci/cross_platform.py --native build --runner "qemu-aarch64 -L /usr/aarch64-linux-gnu" --engine-dir build-arm64
 
 A single-threaded search is deterministic, so every build must report the
 same node counts as the native one for the same search."""
@@ -18,12 +18,13 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import bucketed_network  # noqa: E402
 import resources  # noqa: E402
-# The harness's own failures (an engine that does not quit) count here too.
-from uci_harness import FAILURES, close, fail, start_engine  # noqa: E402
+# An engine that does not quit on close() fails this run too.
+from uci_checks import FAILURES, close, fail, start_engine  # noqa: E402
 
 TB_FEN = "4k3/8/8/8/3n4/8/4P3/R3K3 w - - 0 1"
 VARIANTS = ["tessaryn", "tessaryn-popcnt", "tessaryn-popcnt-avx", "tessaryn-pext"]

@@ -2,7 +2,7 @@
 """Raw-pipe dialogue cases: the engine keeps reading during every search and
 perft, go mate, the lines before bestmove, and move lists that break off.
 
-  PYTHONPATH=../shared/python-chess tests/uci_dialogue.py build/tessaryn-pext
+  PYTHONPATH=../shared/python-chess tests/uci/uci_dialogue.py build/tessaryn-pext
 
 python-chess serves only as the judge of legal moves and forced mates.
 Timeouts are generous and only detect hangs."""
@@ -13,8 +13,8 @@ import time
 
 import chess
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from uci_harness import FAILURES, best_move_of, close, fail, start_engine  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from uci_checks import FAILURES, best_move_of, close, fail, start_engine  # noqa: E402
 
 MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"
 HANG = 20  # seconds: far beyond any answer these cases wait for

@@ -7,8 +7,8 @@ engine's threads, or a thread lost at its start, shows as a readyok or
 bestmove that never comes, mostly on a loaded machine, so the processes run
 side by side.
 
-  tests/uci_soak.py --engine build/tessaryn-pext --searches 2000 --processes 8
-  WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all tests/uci_soak.py --runner wine \\
+  tests/uci/uci_soak.py --engine build/tessaryn-pext --searches 2000 --processes 8
+  WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all tests/uci/uci_soak.py --runner wine \\
       --engine build-windows/tessaryn.exe
 
 A frozen process is killed and replaced, so that one run counts every freeze."""
@@ -20,7 +20,7 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from uci_engine import UciEngine  # noqa: E402
 
 # A game's clocked search, and one so short that the threads start and end

@@ -5,7 +5,7 @@ a crash, a sanitizer report, or an isready left unanswered for 20 s (with a
 stop sent every 2 s meanwhile, since held commands may start searches that
 only stop ends).
 
-  tests/uci_fuzz.py --engine build-sanitize/tessaryn-sanitized --dialogues 300 --seed 1 --jobs 2
+  tests/uci/uci_fuzz.py --engine build-sanitize/tessaryn-sanitized --dialogues 300 --seed 1 --jobs 2
 
 A failing dialogue is printed with its seed, so that it can be rerun alone
 with --dialogues 1 --seed N."""
@@ -16,7 +16,7 @@ import time
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from uci_engine import UciEngine  # noqa: E402
 
 READY_SECONDS = 20
