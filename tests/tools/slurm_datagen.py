@@ -145,8 +145,11 @@ PartitionName={PARTITION} Nodes={self.host} Default=YES MaxTime=INFINITE State=U
     def stop(self):
         """Cancels every job and stops the daemons, however far start went."""
         if self.daemons:
-            self.run("scancel", "--user", "root")
-            self.wait_for(lambda: self.run("squeue", "-h").stdout.strip() == "", 30)
+            try:
+                self.run("scancel", "--user", "root")
+                self.wait_for(lambda: self.run("squeue", "-h").stdout.strip() == "", 30)
+            except subprocess.TimeoutExpired:
+                pass
         for daemon in reversed(self.daemons):
             daemon.terminate()
             try:
@@ -154,15 +157,14 @@ PartitionName={PARTITION} Nodes={self.host} Default=YES MaxTime=INFINITE State=U
             except subprocess.TimeoutExpired:
                 daemon.kill()
                 daemon.wait(5)
-        # A task's datagen outlives its step daemon only if the step went wrong: ours name this folder.
+        # What is left of the runs (a local datagen, a task whose step went wrong) names this folder.
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
                 with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    mine = self.folder.encode() in f.read()
+                    if self.folder.encode() in f.read() and int(pid) != os.getpid():
+                        os.kill(int(pid), signal.SIGKILL)
             except OSError:
                 continue
-            if mine and int(pid) != os.getpid():
-                os.kill(int(pid), signal.SIGKILL)
 
     def show_logs(self):
         for name in ("munged.log", "slurmctld.log", "slurmd.log", "slurmctld.out", "slurmd.out"):
