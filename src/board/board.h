@@ -1,5 +1,6 @@
 #pragma once
-// The position record and its text forms.
+// The position record, its text forms, and what it is asked: which pieces
+// attack a square, and the draws the search may score without searching.
 #include "core/types.h"
 
 constexpr int HISTORY_SIZE = 512;
@@ -50,3 +51,15 @@ inline Bitboard occupiedSquares(const Board* board) { return board->colours[WHIT
 inline int kingSquare(const Board* board, int colour) {
     return __builtin_ctzll(board->pieces[KING] & board->colours[colour]);
 }
+
+// Which pieces of a position attack a square.
+bool squareIsAttacked(const Board* board, int colour, int sq);
+Bitboard allAttackersToSquare(const Board* board, Bitboard occupied, int sq);
+Bitboard attackersToKingSquare(const Board* board);
+Bitboard discoveredAttacks(const Board* board, int sq, int colour);
+
+// Draws.
+bool boardIsDrawn(const Board* board, int height);
+bool boardDrawnByFiftyMoveRule(const Board* board);
+bool boardDrawnByRepetition(const Board* board, int height);
+bool boardDrawnByInsufficientMaterial(const Board* board);

@@ -1,15 +1,13 @@
 // Reading and writing FEN, and the diagram of the print command.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "board/attackers.h"
 #include "board/board.h"
 #include "board/placement.h"
-#include "board/zobrist.h"
 
 const char* const PieceLabel[2] = {"PNBRQK", "pnbrqk"};
 

@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "bitboards/masks.h"
-#include "board/attackers.h"
+#include "board/board.h"
 #include "board/placement.h"
-#include "board/zobrist.h"
 
 // The square of the pawn an en-passant capture to `to` takes.
 static int enpassCaptureSquare(int to, int mover) { return to - 8 + (mover << 4); }

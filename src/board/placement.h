@@ -1,16 +1,32 @@
 #pragma once
-// The three changes of one piece that every other board change is made of:
-// put, remove and move. Each keeps the piece and colour bitboards and the
+// The three changes of one piece that every other board change is made of
+// (put, remove and move), and the tables they keep in step: Zobrist keys and
+// piece values.
+#include "bitboards/bits.h"
+#include "board/board.h"
+#include "core/types.h"
+
+// Zobrist keys; the generator and draw order are fixed so keys are stable.
+extern uint64_t ZobristKeys[32][64];
+extern uint64_t ZobristEnpassKeys[8];
+extern uint64_t ZobristCastleKeys[64];
+extern uint64_t ZobristTurnKey;
+
+uint64_t rand64();
+void initZobrist();
+
+// The material and piece-square value of every piece code on every square,
+// packed midgame/endgame; the board keeps the sum over its pieces in
+// psqtmat. The evaluation fills the table at start-up (initEval); rows of
+// codes that are no piece stay zero.
+extern int PSQT[PIECE_CODES][64];
+
+// Each piece change keeps the piece and colour bitboards and the
 // square table in step and, when Keys is true, the material sum and the two
 // hashes too; taking a move back passes false because it restores those from
 // the undo record. EMPTY may be passed as the piece: its bitboard slots absorb
 // the update and its table rows and keys are zero, so captures need no branch.
 // With Keys, each change is also appended to board->changes.
-#include "bitboards/bits.h"
-#include "board/board.h"
-#include "board/material.h"
-#include "board/zobrist.h"
-
 constexpr bool isPawnOrKing(int piece) { return pieceType(piece) == PAWN || pieceType(piece) == KING; }
 
 inline void recordChange(Board* board, int piece, int from, int to) {

@@ -1,15 +1,7 @@
 #include "eval/evaluate.h"
 
-#include "eval/complexity.h"
-#include "eval/endgamenet.h"
-#include "eval/evalinfo.h"
-#include "eval/kings.h"
-#include "eval/passed.h"
-#include "eval/pawns.h"
-#include "eval/pieces.h"
-#include "eval/pknetwork.h"
-#include "eval/space.h"
-#include "eval/threats.h"
+#include "eval/classical/networks.h"
+#include "eval/classical/terms.h"
 #include "nnue/stack.h"
 
 int gamePhase(const Board* board) {

@@ -3,9 +3,9 @@
 // blended by game phase, scaled in drawish endgames, given the tempo bonus
 // and the sign of the side to move.
 #include "board/board.h"
-#include "eval/complexity.h"
+#include "eval/classical/evaltrace.h"
+#include "eval/classical/terms.h"
 #include "eval/evalstate.h"
-#include "eval/evaltrace.h"
 #include "eval/score.h"
 
 constexpr int Tempo = 20;

@@ -1,6 +1,6 @@
 #pragma once
 // Win, draw and loss rates by score and material, fitted to the engine's
-// own games (tools/tune/fit_wdl.sh writes the parameters, src/eval/fitted/wdl_params.cpp).
+// own games (tools/tune/fit_wdl.sh writes the parameters, src/eval/wdl_params.cpp).
 #include "board/board.h"
 
 // The model's material measure: pawns 1, knights and bishops 3, rooks 5,

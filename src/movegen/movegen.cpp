@@ -3,8 +3,9 @@
 #include <cassert>
 
 #include "bitboards/attacks.h"
+#include "bitboards/bits.h"
 #include "bitboards/masks.h"
-#include "board/attackers.h"
+#include "board/board.h"
 #include "board/makemove.h"
 
 // Appends a move for each destination; delta recovers the origin square.
@@ -200,4 +201,32 @@ int moveIsPseudoLegal(const Board* board, Move move) {
     case PAWN: return pawnMoveIsPseudoLegal(board, move);
     default: return kingMoveIsPseudoLegal(board, move);
     }
+}
+
+void moveToString(Move move, char* text, bool chess960) {
+    int from = moveFrom(move), to = moveTo(move);
+    if (moveType(move) == CASTLE_MOVE && !chess960) to = (from & ~7) + (from < to ? 6 : 2);
+    text[0] = char('a' + fileOf(from));
+    text[1] = char('1' + rankOf(from));
+    text[2] = char('a' + fileOf(to));
+    text[3] = char('1' + rankOf(to));
+    text[4] = '\0';
+    if (moveType(move) == PROMOTION_MOVE) text[4] = "pnbrqk"[(move >> 14) + 1], text[5] = '\0';
+}
+
+uint64_t perft(Board* board, int depth, const std::atomic<int>* stop) {
+    if (depth == 0) return 1;
+    if (stop && stop->load(std::memory_order_relaxed)) return 0;
+    Move moves[MOVE_LIST_SIZE];
+    int size = genAllNoisyMoves(board, moves);
+    size += genAllQuietMoves(board, moves + size);
+
+    uint64_t found = 0;
+    UndoInfo undo;
+    for (int i = size - 1; i >= 0; i--) {
+        applyMove(board, moves[i], &undo);
+        if (moveWasLegal(board)) found += depth == 1 ? 1 : perft(board, depth - 1, stop);
+        revertMove(board, moves[i], &undo);
+    }
+    return found;
 }

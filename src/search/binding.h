@@ -2,7 +2,7 @@
 // Binding search threads to NUMA nodes on machines with many processors.
 #include <cstdint>
 
-#include "search/threadpool.h"
+#include "search/thread.h"
 
 constexpr int MAX_GROUP_TABLE = MAX_THREADS;
 constexpr int CPU_MASK_WORDS = MAX_GROUP_TABLE / 64;

@@ -1,16 +1,15 @@
-#include "search/deepening.h"
-
 #include <algorithm>
 #include <cstdio>
 
 #include "eval/wdlmodel.h"
-#include "movegen/movetext.h"
+#include "movegen/movegen.h"
 #include "search/binding.h"
+#include "search/driver.h"
 #include "search/search.h"
-#include "search/threadpool.h"
+#include "search/settings.h"
+#include "search/thread.h"
 #include "search/timeman.h"
 #include "tt/transposition.h"
-#include "uci/settings.h"
 
 namespace {
 

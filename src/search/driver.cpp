@@ -5,14 +5,21 @@
 
 #include "eval/score.h"
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
-#include "search/deepening.h"
+#include "search/settings.h"
 #include "search/strength.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "search/timeman.h"
 #include "tablebases/tablebases.h"
 #include "tt/transposition.h"
-#include "uci/settings.h"
+
+int MoveOverhead = 100;
+int ContemptDrawPenalty = 0;
+int ContemptComplexity = 0;
+int ANALYSISMODE = 0;
+int SHOW_WDL = 0;
+
+std::atomic<int> IS_PONDERING{0};
+std::atomic<int> ABORT_SIGNAL{0};
 
 // Never destroyed: a go thread may still advance it while the program ends.
 WaitableCount& SEARCHES_STARTED = *new WaitableCount;

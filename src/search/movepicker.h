@@ -1,7 +1,10 @@
 #pragma once
 // Hands the search one move at a time, best candidates first, generating
 // lazily by stages: table move, good noisy moves, killers, counter move,
-// quiet moves by history, then the noisy moves that lose material.
+// quiet moves by history, then the noisy moves that lose material; and the
+// static exchange evaluation that sorts the noisy moves.
+#include "board/board.h"
+#include "core/move.h"
 #include "search/thread.h"
 
 // The search reads the stage after each move to learn where it came from,
@@ -47,3 +50,14 @@ void initNoisyMovePicker(MovePicker* picker, SearchThread* thread, int threshold
 // The next pseudo-legal move, or MOVE_NONE when there are no more. With
 // skipQuiets set, no killer, counter or quiet move is handed out.
 Move selectNextMove(MovePicker* picker, Board* board, int skipQuiets);
+
+// Static exchange evaluation: whether a move, followed by the best series
+// of recaptures on its target square, gains at least a threshold.
+
+// Indexed by piece type; slots 6 and 7 let the empty code (26 / 4) read 0.
+extern const int SEEPieceValues[8];
+
+bool staticExchangeEvaluation(const Board* board, Move move, int threshold);
+// The largest material swing one move can bring: the opponent's best piece
+// plus a promotion when the side to move has a pawn on its seventh rank.
+int moveBestCaseValue(const Board* board);

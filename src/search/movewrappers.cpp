@@ -1,6 +1,5 @@
-#include "search/movewrappers.h"
-
 #include "board/makemove.h"
+#include "search/thread.h"
 
 static void record(SearchThread* thread, Board* board, Move move) {
     const int height = thread->height;

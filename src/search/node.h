@@ -4,10 +4,9 @@
 // static evaluation and building the principal variation.
 #include "eval/evaluate.h"
 #include "nnue/network.h"
+#include "search/settings.h"
 #include "search/thread.h"
-#include "search/threadpool.h"
 #include "search/timeman.h"
-#include "uci/settings.h"
 
 inline bool abortSearch(SearchThread* thread) {
     thread->aborted = true;

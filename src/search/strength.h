@@ -5,7 +5,7 @@
 
 // UCI_Elo's range, on the scale of Stockfish's UCI_Elo (tied to a public
 // rating list). The top is the engine's measured full strength, rounded down
-// to a multiple of 50; the table of levels (strength_levels.cpp) spans it.
+// to a multiple of 50; the table of levels (StrengthLevels below) spans it.
 constexpr int STRENGTH_MIN_ELO = 1350;
 constexpr int STRENGTH_MAX_ELO = 2700;
 constexpr int SKILL_LEVEL_MAX = 20;  // "Skill Level" at full strength
@@ -35,3 +35,8 @@ int chooseStrengthLine(const int* values, int count, int margin, uint64_t seed);
 
 // A fresh seed for each search, from the clock and a counter.
 uint64_t nextStrengthSeed();
+
+// The table of calibrated levels, ordered by Elo; the first is
+// STRENGTH_MIN_ELO and the last STRENGTH_MAX_ELO.
+extern const StrengthLevel StrengthLevels[];
+extern const int StrengthLevelCount;

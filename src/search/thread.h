@@ -1,10 +1,39 @@
 #pragma once
-// The record each search thread works on, and its principal variation.
+// What a search is asked to do, the record each search thread works on
+// (with its principal variation), the pool of those records, and making
+// moves on a thread's board.
 #include <atomic>
 
 #include "board/makemove.h"
+#include "core/move.h"
 #include "eval/evalstate.h"
-#include "search/limits.h"
+
+// What one search is asked to do: clock, fixed time or depth, infinite
+// analysis, a mate to find, the number of lines and restrictions of the root moves.
+struct SearchLimits {
+    double startTime;  // milliseconds, when the go thread started
+    double timeLeft;
+    double increment;
+    double movesToGo;  // -1 when not given
+    double moveTime;
+    bool infinite;
+    bool byMoveTime;
+    bool byTimeControl;
+    bool byDepth;
+    bool bySearchMoves;
+    int depthLimit;
+    int multiPV;
+    Move searchMoves[MOVE_LIST_SIZE];    // unused entries are MOVE_NONE
+    Move excludedMoves[MOVE_LIST_SIZE];  // written only by the root tablebase probe
+    uint64_t nodeLimit;                  // nodes of all threads together; 0 when not given
+    uint64_t softNodeLimit;              // no new iteration once this many nodes are searched; 0 for none
+    int mateLimit;                       // go mate: stop once mate in this many moves is proven; 0 when not given
+    int strengthElo;                     // play at this Elo; 0 for full strength
+    uint64_t strengthSeed;               // the random choice of a limited strength
+};
+
+// Moves until mate for the side to move, from a winning mate value (as "score mate" reports it).
+inline int movesToMate(int value) { return (MATE - value + 1) / 2; }
 
 struct TimeManager;
 struct WorkerCrew;
@@ -65,3 +94,45 @@ struct SearchThread {
     // line where the next record's board, written at every move, begins.
     char cacheLinePadding[64];
 };
+
+// The pool of search thread records: one zero-filled block, allocated when
+// the pool is created and reused by every search. Records 1 to n-1 each have
+// a worker thread, started with the pool and parked between searches, so a
+// search costs no thread creation however large the pool.
+
+#if defined(__EMSCRIPTEN__)
+// The largest Threads value. In WebAssembly each thread is a worker whose
+// stack comes from the 2 GB heap, which runs out a few hundred threads on.
+constexpr int MAX_THREADS = 64;
+#else
+constexpr int MAX_THREADS = 2048;  // the largest Threads value
+#endif
+
+// Returns the first of n records, or nullptr when the memory or the threads cannot be had.
+SearchThread* createThreadPool(int n);
+void freeThreadPool(SearchThread* threads);
+// Forgets what the previous games taught: caches and move-ordering tables.
+void resetThreadPool(SearchThread* threads);
+
+// Totals over the pool, read while its threads search.
+uint64_t nodesSearchedThreadPool(const SearchThread* threads);
+uint64_t tbhitsThreadPool(const SearchThread* threads);
+
+// Wakes the workers to run body on records 1 to n-1, and returns at once.
+void startWorkers(SearchThread* threads, void (*body)(SearchThread*));
+// Returns once every worker has left body and parked again.
+void waitForWorkers(SearchThread* threads);
+
+// Making and taking back moves in the search, with the per-height stacks of
+// the thread kept in step with its board.
+
+// Makes a pseudo-legal move; returns false, with everything restored, when it
+// leaves the mover's king attacked.
+bool apply(SearchThread* thread, Board* board, Move move);
+// Makes a move already known to be legal.
+void applyLegal(SearchThread* thread, Board* board, Move move);
+// Passes the turn; only when the side to move is not in check.
+void applyNullMove(SearchThread* thread, Board* board);
+// Takes back the latest apply, applyLegal or applyNullMove.
+void revert(SearchThread* thread, Board* board, Move move);
+void revertNullMove(SearchThread* thread, Board* board);

@@ -1,5 +1,3 @@
-#include "search/threadpool.h"
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "search/waits.h"
+#include "platform/waits.h"
+#include "search/thread.h"
 
 // Each search advances the round; a parked worker wakes when the round moves
 // on, runs the body on its record and counts itself out in running.

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "search/settings.h"
 #include "search/thread.h"
-#include "search/threadpool.h"
-#include "uci/settings.h"
 
 double getRealTime() {
     using namespace std::chrono;

@@ -3,7 +3,6 @@
 // and the stop tests. The record also keeps thread 0's per-depth results.
 #include "core/move.h"
 #include "core/types.h"
-#include "search/limits.h"
 #include "search/thread.h"
 
 struct TimeManager {

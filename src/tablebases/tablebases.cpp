@@ -7,10 +7,11 @@
 #include "bitboards/bits.h"
 #include "board/makemove.h"
 #include "core/move.h"
-#include "tablebases/tbindex.h"
-#include "tablebases/tbprobe.h"
-#include "tablebases/tbregistry.h"
-#include "uci/settings.h"
+#include "tablebases/prober.h"
+
+int TB_PROBE_DEPTH = 0;
+int TB_PROBE_LIMIT = 6;
+int TB_50_MOVE_RULE = 1;
 
 int TB_LARGEST = 0;
 static int initialized = 0;

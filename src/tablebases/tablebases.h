@@ -3,9 +3,13 @@
 // and the root DTZ probe.
 #include "board/board.h"
 #include "core/move.h"
-#include "tablebases/tbprobe.h"
-#include "tablebases/tbtypes.h"
+#include "tablebases/prober.h"
 #include "tt/transposition.h"
+
+// The probe settings, set by the UCI layer's options and read by the probes.
+extern int TB_PROBE_DEPTH;   // SyzygyProbeDepth
+extern int TB_PROBE_LIMIT;   // tables with more men are not probed
+extern int TB_50_MOVE_RULE;  // 0: cursed wins and blessed losses count as wins and losses
 
 // Largest number of men covered by loaded tables; 0 means tablebases are off.
 extern int TB_LARGEST;

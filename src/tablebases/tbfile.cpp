@@ -1,6 +1,6 @@
-#include "tablebases/tbfile.h"
-
 #include <cstdio>
+
+#include "tablebases/prober.h"
 
 #ifdef _WIN32
 

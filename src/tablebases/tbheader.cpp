@@ -1,12 +1,9 @@
 // Header layout: magic, split flag, piece orders per sub-table, compression
 // headers, DTZ value maps, then sparse indexes, block lengths and block data.
-#include "tablebases/tbheader.h"
-
 #include <cstdlib>
 #include <cstring>
 
-#include "tablebases/tbbytes.h"
-#include "tablebases/tbindex.h"
+#include "tablebases/prober.h"
 
 static const uint32_t tbMagic[3] = {0x5D23E871, 0x88AC504B, 0xA50C66D7};
 

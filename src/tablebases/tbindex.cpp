@@ -1,8 +1,8 @@
 // The symmetry and counting tables of the index scheme, built from their rules.
-#include "tablebases/tbindex.h"
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "tablebases/prober.h"
 
 uint8_t Triangle[64];
 uint8_t Diag[64];

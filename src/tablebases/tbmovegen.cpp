@@ -1,8 +1,6 @@
 // Moves of TbPosition. No castling: positions with castling rights are never probed.
-#include "tablebases/tbmovegen.h"
-
 #include "bitboards/attacks.h"
-#include "tablebases/tbkey.h"
+#include "tablebases/prober.h"
 
 static uint64_t ours(const TbPosition* pos) { return pos->whiteToMove ? pos->white : pos->black; }
 static uint64_t theirs(const TbPosition* pos) { return pos->whiteToMove ? pos->black : pos->white; }

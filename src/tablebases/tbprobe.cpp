@@ -1,11 +1,8 @@
 // Probes on top of probe_table: captures are resolved by a small alpha-beta
 // search because the tables assume that no capture improves on the stored value.
-#include "tablebases/tbprobe.h"
-
 #include <climits>
 
-#include "tablebases/tbmovegen.h"
-#include "tablebases/tbprobetable.h"
+#include "tablebases/prober.h"
 
 const int WdlToDtz[5] = {-1, -101, 0, 101, 1};
 

@@ -1,19 +1,12 @@
 // Reduces a position by symmetry to an index into one sub-table and
 // decompresses the value stored there.
-#include "tablebases/tbprobetable.h"
-
 #include <utility>
 
 #include "bitboards/bits.h"
-#include "tablebases/tbbytes.h"
-#include "tablebases/tbheader.h"
-#include "tablebases/tbindex.h"
-#include "tablebases/tbmovegen.h"
-#include "tablebases/tbregistry.h"
+#include "tablebases/prober.h"
 
 static const int WdlToMap[5] = {1, 3, 0, 2, 0};
 static const uint8_t PAFlags[5] = {8, 0, 0, 0, 4};
-
 
 static uint64_t piecesOfCode(const TbPosition* pos, int code, bool flip) {
     uint64_t colour = ((code >> 3) != 0) != flip ? pos->black : pos->white;

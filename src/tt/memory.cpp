@@ -1,8 +1,8 @@
-#include "tt/memory.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "tt/transposition.h"
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/heap.h>

@@ -14,7 +14,7 @@
 #endif
 
 #include "platform/library.h"
-#include "tt/memory.h"
+#include "tt/transposition.h"
 
 TTable Table;
 

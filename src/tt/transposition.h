@@ -71,3 +71,9 @@ int valueFromTT(int value, int height);
 // The allocator returns zero-filled memory that std::free releases.
 using TTAllocator = void* (*)(size_t bytes);
 bool initTTWith(uint64_t megabytes, TTAllocator allocate);
+
+// How much memory this process can have (memory.cpp): the smaller of the machine's
+// physical memory and the limits set on the process, read from the system.
+
+// In bytes; 0 when the system does not say.
+uint64_t usableMemoryBytes();

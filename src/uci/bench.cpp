@@ -4,16 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "movegen/movetext.h"
+#include "movegen/movegen.h"
 #include "nnue/network.h"
 #include "search/driver.h"
 #include "search/thread.h"
-#include "search/threadpool.h"
 #include "search/timeman.h"
 #include "tt/transposition.h"
-#include "uci/benchmarks.h"
-#include "uci/engine_name.h"
 #include "uci/text.h"
+#include "uci/uci.h"
 
 namespace {
 

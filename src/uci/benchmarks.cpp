@@ -1,4 +1,4 @@
-#include "uci/benchmarks.h"
+#include "uci/bench.h"
 
 const char* const Benchmarks[BENCH_POSITIONS + 1] = {
     "r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14",

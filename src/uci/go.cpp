@@ -6,13 +6,14 @@
 #include <thread>
 
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
 #include "search/driver.h"
+#include "search/settings.h"
 #include "search/strength.h"
 #include "search/timeman.h"
-#include "search/waits.h"
-#include "uci/settings.h"
 #include "uci/text.h"
+
+// Never destroyed: a go thread may still release it while the program ends.
+Gate& READYLOCK = *new Gate;
 
 namespace {
 

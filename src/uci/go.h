@@ -3,9 +3,8 @@
 #include <atomic>
 
 #include "board/board.h"
-#include "search/limits.h"
-
-struct SearchThread;
+#include "platform/waits.h"
+#include "search/thread.h"
 
 constexpr int GO_TEXT_SIZE = 512;
 
@@ -27,6 +26,10 @@ void parseGoLimits(const char* text, const Board* board, const Move* legal, int 
 
 // Whether the go line holds token as a whole word.
 bool goLineHasToken(const char* text, const char* token);
+
+// Held while a search or a perft runs beside the dialogue. Taken by one
+// thread and released by another (the go thread), so a gate rather than a mutex.
+extern Gate& READYLOCK;
 
 // The body of the go thread: searches, prints bestmove, releases READYLOCK.
 void uciGo(GoRequest* request);

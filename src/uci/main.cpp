@@ -1,4 +1,3 @@
-#include "search/startup.h"
 #include "uci/bench.h"
 #include "uci/uci.h"
 

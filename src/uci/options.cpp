@@ -1,18 +1,16 @@
 // The option lines of "uci" and the setoption command, both read from
 // the table of options.
-#include "uci/options.h"
-
 #include <cctype>
 #include <cstdio>
 
 #include "nnue/network.h"
+#include "search/settings.h"
 #include "search/strength.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "tablebases/tablebases.h"
 #include "tt/transposition.h"
-#include "uci/engine_name.h"
-#include "uci/settings.h"
 #include "uci/text.h"
+#include "uci/uci.h"
 
 namespace {
 

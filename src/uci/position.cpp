@@ -4,7 +4,6 @@
 
 #include "board/makemove.h"
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
 #include "uci/text.h"
 #include "uci/uci.h"
 

@@ -7,18 +7,23 @@
 #include <system_error>
 #include <thread>
 
-#include "movegen/perft.h"
+#include "bitboards/attacks.h"
+#include "bitboards/masks.h"
+#include "board/placement.h"
+#include "eval/classical/networks.h"
+#include "eval/classical/terms.h"
 #include "eval/evaluate.h"
+#include "movegen/movegen.h"
 #include "nnue/network.h"
+#include "platform/waits.h"
 #include "search/driver.h"
+#include "search/search.h"
+#include "search/settings.h"
 #include "search/strength.h"
-#include "search/threadpool.h"
-#include "search/waits.h"
+#include "search/thread.h"
 #include "tt/transposition.h"
 #include "uci/go.h"
 #include "uci/input.h"
-#include "uci/reader.h"
-#include "uci/settings.h"
 #include "uci/text.h"
 
 void initUciState(UciState* state) {
@@ -301,4 +306,16 @@ void uciLoop(UciState* state) {
         if (!takeLine(line, state)) break;
     }
     endDialogue();
+}
+
+void initEngine() {
+    initAttacks();
+    initMasks();
+    initEval();
+    initSearch();
+    initZobrist();
+    initTT(16);
+    initPKNetwork(&PKNN);
+    initEndgameNNs();
+    nnueInit();
 }

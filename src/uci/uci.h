@@ -1,5 +1,6 @@
 #pragma once
-// The UCI dialogue: state owned by the main thread and the command handlers.
+// The UCI dialogue: state owned by the main thread, the command handlers, the
+// table of options, and the engine's start-up and name.
 #include <atomic>
 
 #include "board/board.h"
@@ -26,3 +27,42 @@ void uciPosition(const char* line, UciState* state);
 void uciPerft(const char* line, const UciState* state, const std::atomic<int>* stop = nullptr);
 void uciEval(const UciState* state);
 void printUciIdentification();
+
+// Start-up: the tables and networks that the engine and every tool need,
+// built once on the main thread before anything else runs.
+void initEngine();
+
+// The name reported by "id name"; the build selects the suffix.
+#if defined(TESSARYN_PEXT)
+constexpr const char* EngineName = "Tessaryn 12.75 (PEXT)";
+#elif defined(TESSARYN_POPCNT)
+constexpr const char* EngineName = "Tessaryn 12.75 (POPCNT)";
+#else
+constexpr const char* EngineName = "Tessaryn 12.75";
+#endif
+
+// The UCI options, one entry each: the "uci" lines, the parsing of
+// setoption, the clamping and the echoes all come from this table.
+enum class OptionType { Spin, Check, String, Button };
+
+struct UciOption {
+    const char* name;
+    OptionType type;
+    int defaultValue = 0;               // spin; check: 0 false, 1 true
+    int min = 0, max = 0;               // spin
+    const char* defaultText = nullptr;  // string
+    // Where a plain spin or check value lives; a check without one is
+    // advertised only (Ponder: the client tells the engine with "go ponder").
+    int* (*setting)(UciState* state) = nullptr;
+    // Instead of a setting: applies a spin value and returns the value in use.
+    int (*apply)(UciState* state, int value) = nullptr;
+    // String and button options.
+    void (*applyText)(UciState* state, const char* text) = nullptr;
+    const char* unit = "";  // printed after the number in the echo
+};
+
+extern const UciOption UciOptions[];
+extern const int UciOptionCount;
+
+// The option of that name, matched regardless of case; nullptr if none.
+const UciOption* findUciOption(const char* name);

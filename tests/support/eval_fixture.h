@@ -7,12 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "eval/endgamenet.h"
-#include "eval/evalinfo.h"
+#include "eval/classical/networks.h"
+#include "eval/classical/terms.h"
 #include "eval/evalstate.h"
-#include "eval/pawns.h"
-#include "eval/pieces.h"
-#include "eval/pknetwork.h"
 #include "test_support.h"
 
 // Packed scores compared and printed as (mg, eg).

@@ -2,7 +2,7 @@
 // A thread pool owned by a test and freed with it.
 #include <memory>
 
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "test_support.h"
 
 struct ThreadPoolDeleter {

@@ -8,7 +8,7 @@
 
 #include "bitboards/bits.h"
 #include "tablebases/tablebases.h"
-#include "tablebases/tbmovegen.h"
+#include "tablebases/prober.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

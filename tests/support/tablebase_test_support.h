@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tablebases/tbtypes.h"
+#include "tablebases/prober.h"
 
 std::string syzygyDir();
 bool syzygyAvailable();

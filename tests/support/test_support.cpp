@@ -8,8 +8,7 @@
 #include <sstream>
 
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
-#include "search/startup.h"
+#include "uci/uci.h"
 
 void initEngineOnce() {
     static std::once_flag once;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "board/attackers.h"
+#include "board/board.h"
 #include "board/makemove.h"
 #include "train/data/board_record.h"
 #include "movegen/movegen.h"

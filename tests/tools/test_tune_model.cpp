@@ -6,9 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "eval/endgamenet.h"
+#include "eval/classical/networks.h"
 #include "eval/evaluate.h"
-#include "eval/pknetwork.h"
 #include "test_tune_fixture.h"
 #include "tune/tune_train.h"
 #include "tune/tune_write.h"
@@ -31,8 +30,8 @@ TEST(TuneModel, EngineDataReproducesTheEngineEvaluation) {
 
 TEST(TuneModel, EngineDataIsTheTablesInTheSources) {
     // The tables linked into the tools must be the ones the engine is built
-    // from: src/eval/fitted/psqt_tables.cpp, entry by entry.
-    std::ifstream in(std::string(TESSARYN_SOURCE_DIR) + "/src/eval/fitted/psqt_tables.cpp");
+    // from: src/eval/classical/fitted/psqt_tables.cpp, entry by entry.
+    std::ifstream in(std::string(TESSARYN_SOURCE_DIR) + "/src/eval/classical/fitted/psqt_tables.cpp");
     ASSERT_TRUE(in.good());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int> entries;

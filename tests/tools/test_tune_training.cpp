@@ -3,8 +3,7 @@
 #include <memory>
 #include <cstdio>
 
-#include "eval/endgamenet.h"
-#include "eval/pknetwork.h"
+#include "eval/classical/networks.h"
 #include "test_tune_fixture.h"
 #include "tune/tune_train.h"
 #include "tune/tune_write.h"

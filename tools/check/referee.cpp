@@ -10,11 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "board/draw.h"
+#include "board/board.h"
 #include "board/makemove.h"
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
-#include "search/startup.h"
+#include "uci/uci.h"
 
 static Move findLegalMove(Board* board, const std::string& text) {
     Move moves[MOVE_LIST_SIZE];

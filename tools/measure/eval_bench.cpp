@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "eval/evaluate.h"
-#include "search/startup.h"
-#include "uci/benchmarks.h"
+#include "uci/uci.h"
+#include "uci/bench.h"
 
 int main(int argc, char** argv) {
     initEngine();

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "bitboards/bits.h"
-#include "search/startup.h"
+#include "uci/uci.h"
 #include "tablebases/tablebases.h"
-#include "tablebases/tbmovegen.h"
-#include "tablebases/tbprobe.h"
+#include "tablebases/prober.h"
 
 static const char* const FiveMen[] = {"KQRvKR", "KRBvKR", "KRNvKR", "KRRvKR", "KBNvKB", "KBBvKN",
                                       "KQQvKQ", "KQBvKQ", "KQNvKQ", "KQRvKQ", "KRPvKR", "KQPvKQ"};

@@ -47,12 +47,11 @@
 
 #include "train/data/selfplay.h"
 #include "train/data/shard_run.h"
-#include "eval/endgamenet.h"
+#include "eval/classical/networks.h"
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
 #include "nnue/network.h"
-#include "search/startup.h"
-#include "search/threadpool.h"
+#include "uci/uci.h"
+#include "search/thread.h"
 #include "tt/transposition.h"
 
 // The built-in network's file, compiled in.

@@ -19,8 +19,8 @@
 #include "board/board.h"
 #include "train/data/convert_text.h"
 #include "train/data/training_format.h"
-#include "movegen/movetext.h"
-#include "search/startup.h"
+#include "movegen/movegen.h"
+#include "uci/uci.h"
 
 namespace {
 

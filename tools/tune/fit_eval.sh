@@ -2,7 +2,7 @@
 # Regenerates the engine's tuned data from a seed: starting from the
 # provisional piece-square tables and all-zero networks, each round plays
 # self-play games with the engine as built, fits the tables and both
-# networks to the positions of all rounds so far, writes them into src/eval/fitted/
+# networks to the positions of all rounds so far, writes them into src/eval/classical/fitted/
 # and rebuilds. One game in twenty goes to the held-out files the tuner
 # chooses by; the tuner keeps rarely seen entries near the provisional
 # tables (and the networks near the previous round's).
@@ -50,13 +50,13 @@ build() { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --b
 # Keeps the tuned sources and the engine of a round under $DATA/seed$SEED-round$1/.
 keep() {
     mkdir -p "$DATA/seed$SEED-round$1"
-    for f in $TUNED; do cp src/eval/fitted/$f.cpp "$DATA/seed$SEED-round$1/"; done
+    for f in $TUNED; do cp src/eval/classical/fitted/$f.cpp "$DATA/seed$SEED-round$1/"; done
     cp build/tessaryn "$DATA/seed$SEED-round$1/"
 }
 
-cp tools/tune/provisional_psqt_tables.cpp.in src/eval/fitted/psqt_tables.cpp
+cp tools/tune/provisional_psqt_tables.cpp.in src/eval/classical/fitted/psqt_tables.cpp
 build
-build/tuner --reset-networks pk,eg --out-dir src/eval/fitted
+build/tuner --reset-networks pk,eg --out-dir src/eval/classical/fitted
 build
 
 mkdir -p "$DATA"
@@ -101,7 +101,7 @@ while [ "$round" -le "$ROUNDS" ]; do
     [ "$round" -eq 1 ] && [ -z "$LABEL_ENGINE" ] && rate=0.005
     log="$DATA/seed$SEED-round$round.log"
     build/tuner $files --seed "$SEED" --threads "$JOBS" --net-rate $rate --score-scale $scale ${LAMBDA:+--lambda "$LAMBDA"} \
-        ${SHRINK_PSQT:+--shrink-psqt "$SHRINK_PSQT"} --out-dir src/eval/fitted > "$log" || { cat "$log"; exit 1; }
+        ${SHRINK_PSQT:+--shrink-psqt "$SHRINK_PSQT"} --out-dir src/eval/classical/fitted > "$log" || { cat "$log"; exit 1; }
     cat "$log"
     build
     keep "$round"
@@ -116,7 +116,7 @@ while [ "$round" -le "$ROUNDS" ]; do
         if ! grep -q '^Elo A - B: +' "$report" || \
            awk '/^Elo A - B:/ { exit !($5 - $7 <= 0) }' "$report"; then
             echo "round $round: interval not above zero; keeping round $((round - 1))'s data"
-            for f in $TUNED; do cp "$previous/$f.cpp" src/eval/fitted/; done
+            for f in $TUNED; do cp "$previous/$f.cpp" src/eval/classical/fitted/; done
             build
             break
         fi
@@ -126,11 +126,11 @@ done
 
 if [ -n "$PK_LAMBDA" ]; then
     echo "pawn-king network from zero, lambda $PK_LAMBDA ($(date +%T))"
-    build/tuner --reset-networks pk --out-dir src/eval/fitted
+    build/tuner --reset-networks pk --out-dir src/eval/classical/fitted
     build
     log="$DATA/seed$SEED-pk.log"
     build/tuner $files --seed "$SEED" --threads "$JOBS" --net-rate 0.02 --score-scale $scale --lambda "$PK_LAMBDA" --stages pk \
-        --out-dir src/eval/fitted > "$log" || { cat "$log"; exit 1; }
+        --out-dir src/eval/classical/fitted > "$log" || { cat "$log"; exit 1; }
     cat "$log"
     build
 fi

@@ -3,7 +3,7 @@
 # games: builds, plays self-play games with build/datagen and the default
 # evaluation (JOBS processes of GAMES games each, NODES nodes per move) and
 # fits the model's curves to their results with build/wdl-fit, which writes
-# src/eval/fitted/wdl_params.cpp.
+# src/eval/wdl_params.cpp.
 #
 #   tools/tune/fit_wdl.sh [SEED]
 #
@@ -36,5 +36,5 @@ while [ "$i" -lt "$JOBS" ]; do
     i=$((i + 1))
 done
 wait
-build/wdl-fit --out src/eval/fitted/wdl_params.cpp $files
+build/wdl-fit --out src/eval/wdl_params.cpp $files
 cmake --build build -j "$JOBS" >/dev/null

@@ -7,10 +7,9 @@
 #include <thread>
 
 #include "bitboards/bits.h"
-#include "eval/endgamenet.h"
+#include "eval/classical/networks.h"
 #include "eval/evaluate.h"
-#include "eval/pknetwork.h"
-#include "eval/psqt.h"
+#include "eval/classical/terms.h"
 
 namespace tune {
 

@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "eval/endgamenet.h"
-#include "eval/pknetwork.h"
+#include "eval/classical/networks.h"
 
 // Offsets into the flat parameter vector.
 namespace tune {

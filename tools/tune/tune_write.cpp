@@ -52,7 +52,7 @@ std::string psqtSource(const Params& params) {
     std::string out =
         "// Piece-square tables from White's side, a1 first, as fitted by the tuner\n"
         "// (tools/tune/fit_eval.sh). These are evaluation weights only: the tuner rewrites this file.\n"
-        "#include \"eval/psqt.h\"\n";
+        "#include \"eval/classical/terms.h\"\n";
     char text[32];
     for (int type = 0; type < 6; type++) {
         out += std::string("\nconst PackedScore ") + TableNames[type] + "[64] = {\n";
@@ -93,7 +93,7 @@ std::string pkSource(const Params& params) {
         "// Weights of the pawn-king network: per hidden neuron the input count, the\n"
         "// 224 input weights and the bias; per output the neuron count, the 32\n"
         "// weights and the bias. Fitted by the tuner (tools/tune/fit_eval.sh).\n"
-        "#include \"eval/pknetwork.h\"\n\n",
+        "#include \"eval/classical/networks.h\"\n\n",
         "const char* const PKWeights[PK_WEIGHT_STRINGS]", pkWeightLines(params));
 }
 
@@ -102,7 +102,7 @@ std::string egSource(const Params& params) {
         "// Weights of the rook-endgame network: per hidden neuron the input count,\n"
         "// the 352 input weights and the bias; then the neuron count, the 8 output\n"
         "// weights and the output bias. Fitted by the tuner (tools/tune/fit_eval.sh).\n"
-        "#include \"eval/endgamenet.h\"\n\n",
+        "#include \"eval/classical/networks.h\"\n\n",
         "const char* const RPvRP_Weights[EG_WEIGHT_STRINGS]", egWeightLines(params));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Writes the tuned data as the source files the engine is built from:
-// psqt_tables.cpp, pkweights.cpp and endgameweights.cpp in src/eval/fitted.
+// psqt_tables.cpp, pkweights.cpp and endgameweights.cpp in src/eval/classical/fitted.
 #include <string>
 #include <vector>
 

@@ -8,13 +8,13 @@
 // L2 pull whose strength the held-out loss chooses from a list, and a
 // minimum number of positions below which a parameter stays at the prior.
 //
-//   build/tuner --data FILE [--data FILE ...] [--valid FILE ...] [--out-dir src/eval/fitted]
+//   build/tuner --data FILE [--data FILE ...] [--valid FILE ...] [--out-dir src/eval/classical/fitted]
 //               [--threads N] [--seed S] [--lambda L | --lambda-scan] [--epochs-psqt E]
 //               [--epochs-pk E] [--epochs-eg E] [--stages psqt,pk,eg]
 //               [--net-rate R] [--net-decay D] [--score-scale F | --score-scale fit]
 //               [--prior-tables FILE] [--shrink-psqt S,S,..] [--shrink-net S,S,..]
 //               [--min-count N] [--tables-from-prior]
-//   build/tuner --reset-networks pk,eg [--out-dir src/eval/fitted]   (writes all-zero networks)
+//   build/tuner --reset-networks pk,eg [--out-dir src/eval/classical/fitted]   (writes all-zero networks)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "search/startup.h"
+#include "uci/uci.h"
 #include "tune/tune_data.h"
 #include "tune/tune_prior.h"
 #include "tune/tune_train.h"
@@ -36,7 +36,7 @@ namespace {
 
 struct Options {
     std::vector<std::string> data, valid;  // valid: held-out files; without them blocks of data are held out
-    std::string outDir = "src/eval/fitted";
+    std::string outDir = "src/eval/classical/fitted";
     int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     uint64_t seed = 1;
     double lambda = -1;  // < 0: chosen by the scan

@@ -2,7 +2,7 @@
 // positions ("FEN | score | result", White's view, as build/datagen writes
 // them) by maximum likelihood and writes the parameters file.
 //
-//   build/wdl-fit --out src/eval/fitted/wdl_params.cpp FILE...
+//   build/wdl-fit --out src/eval/wdl_params.cpp FILE...
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "eval/wdlmodel.h"
-#include "search/startup.h"
+#include "uci/uci.h"
 
 namespace {
 

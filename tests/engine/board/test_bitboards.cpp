@@ -3,7 +3,7 @@
 
 #include "bitboards/attacks.h"
 #include "bitboards/masks.h"
-#include "board/attackers.h"
+#include "board/board.h"
 #include "test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "board/draw.h"
+#include "board/board.h"
 #include "board/makemove.h"
 #include "movegen/movegen.h"
 #include "test_support.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "board/zobrist.h"
+#include "board/placement.h"
 #include "test_support.h"
 
 TEST(Fen, StartPositionFieldsAndRoundTrip) {

@@ -7,7 +7,6 @@
 
 #include "board/makemove.h"
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
 #include "test_support.h"
 
 namespace {

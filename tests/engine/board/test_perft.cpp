@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "movegen/perft.h"
+#include "movegen/movegen.h"
 #include "test_support.h"
 
 struct PerftLine {

@@ -9,7 +9,7 @@
 #include "nnue/network.h"
 #include "eval_fixture.h"
 #include "eval_symmetric_weights.h"
-#include "uci/settings.h"
+#include "search/settings.h"
 #include "uci/uci.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Complexity correction and endgame scale factor.
 #include <gtest/gtest.h>
 
-#include "eval/complexity.h"
+#include "eval/classical/terms.h"
 #include "eval_fixture.h"
 
 TEST(EvalComplexity, MovesTheEndgameHalfButNeverPastZero) {

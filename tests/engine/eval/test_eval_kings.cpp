@@ -1,7 +1,7 @@
 // King safety: defenders, when the danger is counted, and its penalty.
 #include <gtest/gtest.h>
 
-#include "eval/kings.h"
+#include "eval/classical/terms.h"
 #include "eval_fixture.h"
 
 TEST(EvalKings, DangerPenaltyIsQuadraticInMidgameAndTruncates) {

@@ -1,9 +1,7 @@
 // Passed pawns, threats, space and closedness on positions that isolate them.
 #include <gtest/gtest.h>
 
-#include "eval/passed.h"
-#include "eval/space.h"
-#include "eval/threats.h"
+#include "eval/classical/terms.h"
 #include "eval_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 #include <thread>
 
-#include "eval/weighttext.h"
+#include "eval/classical/networks.h"
 #include "eval_fixture.h"
 
 namespace {

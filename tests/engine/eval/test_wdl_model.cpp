@@ -6,11 +6,11 @@
 
 #include "eval/wdlmodel.h"
 #include "search/driver.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "search/timeman.h"
 #include "test_support.h"
 #include "tt/transposition.h"
-#include "uci/settings.h"
+#include "search/settings.h"
 
 namespace {
 

@@ -6,12 +6,10 @@
 
 #include "movegen/movegen.h"
 #include "search/history.h"
-#include "search/movewrappers.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "pool_support.h"
 
 namespace {
-
 
 constexpr int E4 = 28, E5 = 36, D4 = 27, F3 = 21, C3 = 18;
 

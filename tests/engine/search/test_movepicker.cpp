@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
 #include "search/history.h"
 #include "search/movepicker.h"
-#include "search/movewrappers.h"
-#include "search/see.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "pool_support.h"
 
 namespace {

@@ -9,19 +9,16 @@
 #include <thread>
 
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
-#include "search/deepening.h"
 #include "search/driver.h"
 #include "search/node.h"
-#include "search/qsearch.h"
 #include "search/search.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "search/timeman.h"
 #include "tablebase_test_support.h"
 #include "tablebases/tablebases.h"
 #include "test_support.h"
 #include "tt/transposition.h"
-#include "uci/settings.h"
+#include "search/settings.h"
 
 namespace {
 

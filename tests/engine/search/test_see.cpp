@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "movegen/movegen.h"
-#include "search/see.h"
+#include "search/movepicker.h"
 #include "test_support.h"
 
 namespace {

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
 #include "pool_support.h"
 #include "search/driver.h"
 #include "search/strength.h"
-#include "search/strength_levels.h"
 #include "search/timeman.h"
 #include "tt/transposition.h"
 

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "movegen/movegen.h"
-#include "search/movewrappers.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "pool_support.h"
 
 namespace {

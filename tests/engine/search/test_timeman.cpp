@@ -2,7 +2,7 @@
 
 #include "search/thread.h"
 #include "search/timeman.h"
-#include "uci/settings.h"
+#include "search/settings.h"
 
 namespace {
 

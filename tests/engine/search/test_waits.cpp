@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "search/waits.h"
+#include "platform/waits.h"
 
 namespace {
 

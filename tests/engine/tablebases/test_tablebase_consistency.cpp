@@ -7,9 +7,8 @@
 
 #include "bitboards/bits.h"
 #include "tablebase_test_support.h"
-#include "tablebases/tbmovegen.h"
+#include "tablebases/prober.h"
 #include "tablebases/tablebases.h"
-#include "tablebases/tbprobe.h"
 
 namespace {
 

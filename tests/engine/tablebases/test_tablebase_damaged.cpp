@@ -9,8 +9,7 @@
 
 #include "tablebase_test_support.h"
 #include "tablebases/tablebases.h"
-#include "tablebases/tbprobe.h"
-#include "tablebases/tbregistry.h"
+#include "tablebases/prober.h"
 
 namespace {
 

@@ -9,16 +9,14 @@
 
 #include "board/makemove.h"
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
 #include "search/driver.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "search/timeman.h"
 #include "tablebase_test_support.h"
 #include "tablebases/tablebases.h"
-#include "tablebases/tbmovegen.h"
-#include "tablebases/tbprobe.h"
+#include "tablebases/prober.h"
 #include "test_support.h"
-#include "uci/settings.h"
+#include "search/settings.h"
 #include "uci/uci.h"
 
 namespace {

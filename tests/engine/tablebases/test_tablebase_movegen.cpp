@@ -9,7 +9,7 @@
 #include "movegen/movegen.h"
 #include "tablebase_test_support.h"
 #include "tablebases/tablebases.h"
-#include "tablebases/tbmovegen.h"
+#include "tablebases/prober.h"
 #include "test_support.h"
 
 namespace {

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tablebase_test_support.h"
-#include "tablebases/tbmovegen.h"
-#include "tablebases/tbprobe.h"
+#include "tablebases/prober.h"
 
 namespace {
 

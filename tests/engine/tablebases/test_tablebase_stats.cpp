@@ -5,10 +5,7 @@
 #include <fstream>
 
 #include "tablebase_test_support.h"
-#include "tablebases/tbheader.h"
-#include "tablebases/tbmovegen.h"
-#include "tablebases/tbprobe.h"
-#include "tablebases/tbregistry.h"
+#include "tablebases/prober.h"
 
 namespace {
 

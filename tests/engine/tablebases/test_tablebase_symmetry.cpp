@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tablebase_test_support.h"
-#include "tablebases/tbprobe.h"
+#include "tablebases/prober.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "tablebase_test_support.h"
-#include "tablebases/tbprobe.h"
+#include "tablebases/prober.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "movegen/movegen.h"
-#include "movegen/movetext.h"
 #include "test_support.h"
 #include "uci/go.h"
 

@@ -1,9 +1,9 @@
 // Command handlers of the UCI dialogue: option echoes, positions, perft.
 #include <gtest/gtest.h>
 
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "test_support.h"
-#include "uci/settings.h"
+#include "search/settings.h"
 #include "uci/uci.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "search/thread.h"
-#include "search/threadpool.h"
 #include "test_support.h"
 #include "tt/transposition.h"
 #include "uci/uci.h"

@@ -8,12 +8,12 @@
 #include <span>
 #include <string>
 
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "test_support.h"
 #include "tt/transposition.h"
-#include "uci/options.h"
-#include "uci/settings.h"
 #include "uci/uci.h"
+#include "search/settings.h"
+#include "tablebases/tablebases.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "board/draw.h"
+#include "board/board.h"
 #include "board/makemove.h"
 #include "movegen/movegen.h"
 #include "search/driver.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 #include "search/timeman.h"
 #include "tt/transposition.h"
 

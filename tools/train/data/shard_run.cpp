@@ -11,7 +11,7 @@
 #include "train/data/board_record.h"
 #include "train/data/manifest.h"
 #include "movegen/movegen.h"
-#include "search/threadpool.h"
+#include "search/thread.h"
 
 namespace {
 

@@ -1,3 +1,0 @@
-#include "board/material.h"
-
-int PSQT[PIECE_CODES][64];
