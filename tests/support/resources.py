@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Finds what some tests need beyond the repository: python-chess, fastchess,
-Syzygy tables and opening books. Each is looked up where a user keeps it
-(an installed chess module, fastchess on PATH, the directories of
-SYZYGY_PATH) and then in ../shared beside the source tree.
+Syzygy tables, opening books and Slurm. Each is looked up where a user keeps
+it (an installed chess module, fastchess on PATH, the directories of
+SYZYGY_PATH) and then in ../shared beside the source tree; Slurm's and
+munge's programs on PATH and in the system's sbin folders.
 
   tests/support/resources.py --cmake FILE   writes the findings as CMake variables
 
@@ -17,6 +18,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHARED = os.path.normpath(os.path.join(ROOT, "..", "shared"))
 OPENING_BOOKS = ("noob_3moves.epd", "FRC_openings.epd")
+# What the one-node cluster of the job-array test runs: the daemons and the commands.
+SLURM_PROGRAMS = ("munged", "slurmctld", "slurmd", "sbatch", "squeue", "sinfo", "scontrol", "scancel")
 
 
 def skips_allowed():
@@ -61,6 +64,17 @@ def openings():
     return None, f"no opening books ({', '.join(OPENING_BOOKS)}) in {folder}"
 
 
+def slurm():
+    """The folder of the daemons, where a one-node cluster can run: slurmd starts jobs as root."""
+    search = os.pathsep.join([os.environ.get("PATH", ""), "/usr/sbin", "/sbin"])
+    missing = [program for program in SLURM_PROGRAMS if not shutil.which(program, path=search)]
+    if missing:
+        return None, f"{', '.join(missing)} not found (apt install slurm-wlm munge)"
+    if os.geteuid() != 0:
+        return None, "the one-node Slurm cluster runs its daemons as root"
+    return os.path.dirname(shutil.which("slurmctld", path=search)), None
+
+
 def cmake_quoted(text):
     return '"' + text.replace("\\", "/").replace('"', '\\"') + '"'
 
@@ -71,7 +85,7 @@ def main():
     args = parser.parse_args()
     with open(args.cmake, "w") as out:
         for name, finder in (("PYTHON_CHESS", python_chess), ("FASTCHESS", fastchess), ("SYZYGY", syzygy),
-                             ("OPENINGS", openings)):
+                             ("OPENINGS", openings), ("SLURM", slurm)):
             path, reason = finder()
             out.write(f"set(TESSARYN_{name}_FOUND {'NO' if path is None else 'YES'})\n")
             out.write(f"set(TESSARYN_{name} {cmake_quoted(path or '')})\n")

@@ -10,6 +10,8 @@
 #   tools/train/datagen_run.sh record DIR RECORD
 #   tools/train/datagen_run.sh remake RECORD DIR
 #   tools/train/datagen_run.sh verify RECORD DIR
+#   tools/train/datagen_run.sh submit DIR FIRST_SEED TASKS SHARDS [SBATCH_OPTION ...]
+#   tools/train/datagen_run.sh resubmit DIR [SHARDS] [SBATCH_OPTION ...]
 #
 # start builds datagen from the committed tree (a tree with changes is
 # refused), copies it to BIN_DIR/datagen-COMMIT (default: DIR/../bin) so
@@ -34,6 +36,16 @@
 # its binary is missing; once it is done, verify compares DIR's shards with
 # the record's, checksum by checksum.
 #
+# On a Slurm cluster, submit records the run as start does and submits a job
+# array instead of starting processes: task i plays seed FIRST_SEED + i
+# (tools/train/datagen_seed.sh, copied by sbatch at submission), DIR being
+# on storage every node sees. resubmit submits a task for every seed of
+# DIR/run.env neither running nor complete, which continues after its last
+# complete shard, as does a task Slurm requeues. THROTTLE=N runs at most N
+# tasks at once; the options after the arguments go to sbatch as they are
+# (--partition, --time, --cpus-per-task, ...). Slurm's own messages about a
+# task go to DIR/slurm-JOB_TASK.log.
+#
 # A record names no folder of one machine: the data folder as $DATA (the
 # environment's DATA, default the parent of DIR, where start puts bin/), the
 # rest relative to the repository (../shared/openings, runs/NAME.tsnn); a
@@ -45,18 +57,14 @@ cd "$(dirname "$0")/../.."
 ROOT=$(pwd)
 SHARED=$(realpath -m ../shared)
 
-usage() { sed -n '7,12p' "$0" | sed 's/^# *//' >&2; exit 2; }
+usage() { sed -n '7,14p' "$0" | sed 's/^# *//' >&2; exit 2; }
 
 # The seed's datagen is alive when its lock is held.
 running() { flock -n "$1/seed-$2/lock" true 2>/dev/null && return 1; [ -e "$1/seed-$2/lock" ]; }
 
 launch() {  # DIR SEED
     if running "$1" "$2"; then echo "seed $2: running"; return; fi
-    setsid nohup nice -n 19 "$BIN" --data-dir "$1" --seed "$2" --shards "$SHARDS" --nodes "$NODES" \
-        --games-per-shard "$GAMES_PER_SHARD" --openings "$OPENINGS/noob_3moves.epd" \
-        --frc "$OPENINGS/FRC_openings.epd" ${NETWORK:+--network "$NETWORK"} ${HASH:+--hash "$HASH"} \
-        --commit "$COMMIT" \
-        >>"$1/seed-$2.log" 2>&1 </dev/null &
+    setsid nohup nice -n 19 sh "$ROOT/tools/train/datagen_seed.sh" "$1" "$2" >/dev/null 2>&1 </dev/null &
     pid=$!
     # setsid gives the process a scheduling group of its own, where its nice
     # value counts for nothing against other sessions: the group is niced
@@ -68,6 +76,30 @@ launch() {  # DIR SEED
     done
     [ ! -w "/proc/$pid/autogroup" ] || echo 19 >"/proc/$pid/autogroup" 2>/dev/null || true
     echo "seed $2: started (pid $pid, $(cat "/proc/$pid/autogroup" 2>/dev/null || echo "no autogroup"))"
+}
+
+complete_shards() {  # DIR SEED
+    cat "$1/seed-$2/manifest.txt" 2>/dev/null | awk '$1 == "shard" { n++ } END { print n + 0 }'
+}
+
+# Submits a task of one job array for every seed of the run that is neither
+# running nor complete; the arguments go to sbatch after the script's own.
+submit_tasks() {  # DIR [SBATCH_OPTION ...]
+    dir=$1
+    shift
+    tasks=
+    task=0
+    while [ "$task" -lt "$PROCESSES" ]; do
+        seed=$((FIRST_SEED + task))
+        running "$dir" "$seed" || [ "$(complete_shards "$dir" "$seed")" -ge "$SHARDS" ] ||
+            tasks=$tasks${tasks:+,}$task
+        task=$((task + 1))
+    done
+    [ -n "$tasks" ] || { echo "no seed to submit: each is running or has its $SHARDS shards"; return; }
+    command -v sbatch >/dev/null || { echo "no sbatch here: submit from a node of the Slurm cluster" >&2; exit 1; }
+    job=$(sbatch --parsable --array="$tasks${THROTTLE:+%$THROTTLE}" --job-name="datagen-$(basename "$dir")" \
+        --chdir="$dir" --output="$dir/slurm-%A_%a.log" "$@" "$ROOT/tools/train/datagen_seed.sh" "$dir")
+    echo "job $job: array tasks $tasks, each the seed $FIRST_SEED + task"
 }
 
 # A line a complete shard, without the seconds it took: the bytes alone.
@@ -133,9 +165,9 @@ command=${1:-}
 [ $# -ge 2 ] || usage
 DIR=$(realpath -m "$2")
 case "$command" in
-start)
-    [ $# -eq 5 ] || usage
-    [ ! -e "$DIR/run.env" ] || { echo "$DIR already holds a run: resume it" >&2; exit 1; }
+start | submit)
+    [ $# -eq 5 ] || { [ "$command" = submit ] && [ $# -gt 5 ]; } || usage
+    [ ! -e "$DIR/run.env" ] || { echo "$DIR already holds a run: resume or resubmit it" >&2; exit 1; }
     [ -z "$(git status --porcelain)" ] || { echo "the tree has uncommitted changes: commit them first" >&2; exit 1; }
     COMMIT=$(git rev-parse --short=12 HEAD)
     BIN=$(realpath -m "${BIN_DIR:-$DIR/../bin}")/datagen-$COMMIT
@@ -157,8 +189,9 @@ OPENINGS=$OPENINGS
 NETWORK=$NETWORK
 HASH=${HASH:-2}
 END
-    ;;
-resume) [ $# -le 3 ] || usage ;;
+    shift 5 ;;
+resume) [ $# -le 3 ] || usage; shift 2 ;;
+resubmit) shift 2 ;;
 status) status "$DIR"; exit 0 ;;
 record)
     [ $# -eq 3 ] || usage
@@ -202,19 +235,24 @@ remake)
     BIN=$(sed -n 's/^BIN=//p' "$DIR/run.env")
     [ -x "$BIN" ] || build_at_commit "$(sed -n 's/^COMMIT=//p' "$DIR/run.env")" "$BIN"
     command=resume
-    set -- resume "$DIR" ;;
+    set -- ;;
 *) usage ;;
 esac
 
-# A run recorded before NETWORK or HASH existed plays with the built-in
-# network and datagen's own table size.
-NETWORK=
-HASH=
 # shellcheck source=/dev/null
 . "$DIR/run.env"
-[ "$command" = resume ] && [ $# -eq 3 ] && SHARDS=$3 && sed -i "s/^SHARDS=.*/SHARDS=$SHARDS/" "$DIR/run.env"
-i=0
-while [ "$i" -lt "$PROCESSES" ]; do
-    launch "$DIR" $((FIRST_SEED + i))
-    i=$((i + 1))
-done
+case "$command:${1:-}" in
+resume:?* | resubmit:[0-9]*)
+    SHARDS=$1
+    shift
+    sed -i "s/^SHARDS=.*/SHARDS=$SHARDS/" "$DIR/run.env" ;;
+esac
+case "$command" in
+submit | resubmit) submit_tasks "$DIR" "$@" ;;
+*)
+    i=0
+    while [ "$i" -lt "$PROCESSES" ]; do
+        launch "$DIR" $((FIRST_SEED + i))
+        i=$((i + 1))
+    done ;;
+esac
