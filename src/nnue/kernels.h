@@ -49,14 +49,9 @@ struct Simd512 {
     static Vec sub(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
     static Vec mullo(Vec a, Vec b) { return _mm512_mullo_epi16(a, b); }
     static Vec clip(Vec v) { return _mm512_min_epi16(_mm512_max_epi16(v, zero()), _mm512_set1_epi16(NNUE_QA)); }
-    static Vec dotAdd(Vec sum, Vec a, Vec b) {
-#if defined(__AVX512VNNI__)
-        // One instruction for the multiply and the add; it wraps as they do.
-        return _mm512_dpwssd_epi32(sum, a, b);
-#else
-        return _mm512_add_epi32(sum, _mm512_madd_epi16(a, b));
-#endif
-    }
+    // VNNI's multiply-add (vpdpwssd) puts its multiply into the chain of
+    // sums, and was no faster than this.
+    static Vec dotAdd(Vec sum, Vec a, Vec b) { return _mm512_add_epi32(sum, _mm512_madd_epi16(a, b)); }
 };
 #endif
 
