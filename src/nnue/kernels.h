@@ -118,8 +118,9 @@ inline void nnueApplyRowsUpTo(int16_t* dst, const int16_t* src, const int16_t* c
 inline void nnueApplyRows(int16_t* dst, const int16_t* src, const int16_t* const* subs, int subCount,
                           const int16_t* const* adds, int addCount, int hidden) {
 #if defined(__AVX2__)
-    // A quiet move, the most frequent, with its counts fixed for the compiler.
+    // A quiet move and a capture, the most frequent, with their counts fixed for the compiler.
     if (subCount == 1 && addCount == 1) nnueApplyRowsUpTo<1, 1>(dst, src, subs, 1, adds, 1, hidden);
+    else if (subCount == 2 && addCount == 1) nnueApplyRowsUpTo<2, 1>(dst, src, subs, 2, adds, 1, hidden);
     else nnueApplyRowsUpTo<3, 3>(dst, src, subs, subCount, adds, addCount, hidden);
 #else
     // Loops with fixed rows, which compilers vectorise.
