@@ -1,4 +1,4 @@
-# Wraps CMake: `make` builds the four engines, `make run` starts the best one
+# Wraps CMake: `make` builds the five engines, `make run` starts the best one
 # this processor can run, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local

@@ -76,7 +76,7 @@ const char* nnueParse(NnueNetwork* network, const uint8_t* bytes, size_t size) {
 
     const uint8_t* p = bytes + NNUE_HEADER_BYTES;
     // A new vector, so that a smaller network gives the memory of a larger one back.
-    std::vector<int16_t> featureWeights(nnueFeatureBiasAt(layout));
+    NnueWeights featureWeights(nnueFeatureBiasAt(layout));
     readI16s(&p, featureWeights.data(), featureWeights.size());
     network->featureWeights.swap(featureWeights);
     readI16s(&p, network->featureBias, size_t(layout.hidden));
@@ -109,7 +109,7 @@ const char* nnueLoadFile(const char* path) {
     const char* error = nnueParse(&Candidate, bytes.data(), bytes.size());
     if (!error) std::swap(NnueActive, Candidate);
     // The candidate's weights are not needed until the next load.
-    std::vector<int16_t>().swap(Candidate.featureWeights);
+    NnueWeights().swap(Candidate.featureWeights);
     return error;
 }
 

@@ -5,17 +5,33 @@
 // same values.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "board/board.h"
 #include "nnue/architecture.h"
 #include "nnue/kernels.h"
 
+// Memory in whole cache lines: a row of weights then starts on one, and no
+// vector load of it spans two.
+template <typename T>
+struct NnueCacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t ALIGNMENT{64};
+    NnueCacheLineAllocator() = default;
+    template <typename U>
+    NnueCacheLineAllocator(const NnueCacheLineAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), ALIGNMENT)); }
+    void deallocate(T* p, size_t) { ::operator delete(p, ALIGNMENT); }
+    bool operator==(const NnueCacheLineAllocator&) const = default;
+};
+using NnueWeights = std::vector<int16_t, NnueCacheLineAllocator<int16_t>>;
+
 struct NnueNetwork {
     NnueLayout layout;
     int activation;
     int scale;
-    std::vector<int16_t> featureWeights;  // [king buckets x 768][hidden], sized by the file
+    NnueWeights featureWeights;  // [king buckets x 768][hidden], sized by the file
     alignas(32) int16_t featureBias[NNUE_MAX_HIDDEN];
     alignas(32) int16_t outputWeights[NNUE_MAX_OUTPUT_BUCKETS][2 * NNUE_MAX_HIDDEN];
     int32_t outputBias[NNUE_MAX_OUTPUT_BUCKETS];

@@ -208,7 +208,7 @@ int probe_table(const TbPosition* pos, int s, int* success, int kind) {
         bside = (pos->whiteToMove != 0) == flip;
     }
 
-    int p[7];
+    int p[8] = {};  // 7 squares at most: a whole vector, zeroed, so that no compiler warns of its vector loops
     int count = entry->pieceCount, t = 0;
     const TbEncoding* enc;
     uint64_t idx;

@@ -27,7 +27,7 @@ import resources  # noqa: E402
 from uci_checks import FAILURES, close, fail, start_engine  # noqa: E402
 
 TB_FEN = "4k3/8/8/8/3n4/8/4P3/R3K3 w - - 0 1"
-VARIANTS = ["tessaryn", "tessaryn-popcnt", "tessaryn-popcnt-avx", "tessaryn-pext"]
+VARIANTS = ["tessaryn", "tessaryn-popcnt", "tessaryn-popcnt-avx", "tessaryn-pext", "tessaryn-avx512"]
 # The emulators are slow and start slowly: generous bounds, only to catch hangs.
 TIMEOUT = 900
 

@@ -38,7 +38,8 @@ def is_chess960(fen):
 
 def cpu_supports(engine):
     flags = open("/proc/cpuinfo").read()
-    needs = {"tessaryn-pext": ["bmi2", "avx2", "popcnt"], "tessaryn-popcnt-avx": ["avx2", "popcnt"],
+    needs = {"tessaryn-avx512": ["avx512f", "avx512bw", "avx512vl", "avx512dq", "bmi2", "avx2", "popcnt"],
+             "tessaryn-pext": ["bmi2", "avx2", "popcnt"], "tessaryn-popcnt-avx": ["avx2", "popcnt"],
              "tessaryn-popcnt": ["popcnt"]}.get(os.path.basename(engine).removesuffix(".exe"), [])
     return all(f" {flag}" in flags for flag in needs)
 

@@ -156,7 +156,8 @@ TEST_F(NnueTest, IncrementalAccumulatorMatchesRefreshAlongRandomGames) {
         for (bool squared : {false, true}) {
             SCOPED_TRACE(::testing::Message() << layout.kingBuckets << " king buckets, mirrored " << layout.mirrored
                                               << ", " << layout.outputBuckets << " output buckets, squared " << squared);
-            useNetwork(randomNetworkBytes(layout, 32, squared, seed));
+            // 48 hidden values: an AVX-512 build's full-width loop and its half-width last 16.
+            useNetwork(randomNetworkBytes(layout, 48, squared, seed));
             WalkCounts total;
             for (size_t i = 0; i < std::size(games); i++) {
                 const WalkCounts counts = randomWalk(pool.get(), games[i].fen, games[i].chess960, seed++);
@@ -273,7 +274,7 @@ TEST_F(NnueTest, OutputEqualsExactFormulaAtTheExtremes) {
     std::mt19937_64 rng(5);
     net.layout.outputBuckets = NNUE_MAX_OUTPUT_BUCKETS;
     for (int activation : {NNUE_CRELU, NNUE_SCRELU}) {
-        for (int hidden : {16, 128, NNUE_MAX_HIDDEN}) {
+        for (int hidden : {16, 48, 128, NNUE_MAX_HIDDEN}) {
             net.layout.hidden = hidden;
             net.activation = activation;
             net.scale = 400;
