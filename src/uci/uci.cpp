@@ -44,15 +44,34 @@ void initUciState(UciState* state) {
 constexpr int MAX_PERFT_DEPTH = MAX_PLY;
 
 void uciPerft(const char* line, const UciState* state, const std::atomic<int>* stop) {
-    int64_t depth = std::strlen(line) > 6 ? readLeadingInteger(line + 6) : 0;
+    const char* rest = std::strstr(line, "perft") + std::strlen("perft");
+    int64_t depth = *rest ? readLeadingInteger(rest + 1) : 0;
     if (depth > MAX_PERFT_DEPTH) {
         std::printf("info string perft depth limited to %d\n", MAX_PERFT_DEPTH);
         depth = MAX_PERFT_DEPTH;
     }
     // A copy, so that the board stays as it is for print and eval meanwhile.
     Board board = state->board;
-    uint64_t count = depth <= 0 ? 1 : perft(&board, int(depth), stop);
-    if (!stop || !stop->load()) std::printf("%llu\n", (unsigned long long)count);
+    // "go perft" splits the count by root move, as move generators are debugged with.
+    bool split = strStartsWith(line, "go");
+    Move moves[MOVE_LIST_SIZE];
+    uint64_t counts[MOVE_LIST_SIZE];
+    int moveCount = 0;
+    uint64_t total = 1;
+    if (depth > 0 && split) {
+        moveCount = perftSplit(&board, int(depth), moves, counts, stop);
+        total = 0;
+        for (int i = 0; i < moveCount; i++) total += counts[i];
+    } else if (depth > 0) {
+        total = perft(&board, int(depth), stop);
+    }
+    if (stop && stop->load()) return;
+    for (int i = 0; i < moveCount; i++) {
+        char text[8];
+        moveToString(moves[i], text, board.chess960);
+        std::printf("%s: %llu\n", text, (unsigned long long)counts[i]);
+    }
+    std::printf("%llu\n", (unsigned long long)total);
     std::fflush(stdout);
 }
 
@@ -161,6 +180,14 @@ void uciEval(const UciState* state) {
     std::fflush(stdout);
 }
 
+// "go perft N", as other engines spell the perft split by root move.
+static bool isGoPerft(const char* line) {
+    if (!strStartsWith(line, "go ")) return false;
+    const char* word = line + std::strlen("go ");
+    while (*word == ' ') word++;
+    return strStartsWith(word, "perft") && (word[5] == ' ' || word[5] == '\0');
+}
+
 // Runs one command whose turn has come (quit excepted).
 static void uciCommand(const char* line, UciState* state) {
     if (strEquals(line, "stop")) {
@@ -187,10 +214,10 @@ static void uciCommand(const char* line, UciState* state) {
         uciPosition(line, state);
         std::fflush(stdout);
         READYLOCK.release();
-    } else if (strStartsWith(line, "go")) {
+    } else if (strStartsWith(line, "go") && !isGoPerft(line)) {
         READYLOCK.acquire();
         startGoThread(line, state);
-    } else if (strStartsWith(line, "perft")) {
+    } else if (strStartsWith(line, "perft") || isGoPerft(line)) {
         READYLOCK.acquire();
         startPerftThread(line, state);
     } else if (strEquals(line, "eval")) {
