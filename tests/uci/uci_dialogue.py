@@ -11,9 +11,12 @@ import subprocess
 import sys
 import time
 
-import chess
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import resources  # noqa: E402
+
+if not resources.import_python_chess("UCI dialogue"):
+    sys.exit(0)
+import chess  # noqa: E402
 from uci_checks import FAILURES, best_move_of, close, fail, start_engine  # noqa: E402
 
 MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"
