@@ -90,6 +90,9 @@ static bool jobRunning() {
 
 static bool jobEnded() { return !jobRunning(); }
 
+// Set while a job runs on the main thread, for want of a thread of its own.
+static bool jobOnMainThread;
+
 // The thread of the last job, joined when the next one starts. Not detached:
 // with MinGW's threads a thread detached before it has begun to run can be
 // lost, and its bestmove with it. Never destroyed, so that a job still
@@ -110,14 +113,19 @@ static bool startJob(Job kind, void (*body)()) {
         jobThread = std::thread(run);
         return true;
     } catch (const std::system_error&) {
+        jobOnMainThread = true;
         run();
+        jobOnMainThread = false;
         return false;
     }
 }
 
 static GoRequest goRequest;
 
-static void runSearch() { uciGo(&goRequest); }
+static void runSearch() {
+    goRequest.inputUnread = jobOnMainThread;
+    uciGo(&goRequest);
+}
 
 // The main thread holds READYLOCK already; the go thread releases it. Waits
 // until the search has cleared its flags, so that a "stop" read next is not lost.
