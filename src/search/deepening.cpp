@@ -22,7 +22,7 @@ constexpr double BOUND_REPORT_DELAY = 2500;  // fail-high and fail-low lines wai
 // value; order receives the old index of each line.
 void orderLines(SearchThread* thread, int* order) {
     int count = thread->limits->multiPV;
-    for (int i = 0; i < count; i++) {
+    for (int i = 0; i < count; i++) {  // an insertion sort: stable, allocates nothing
         int j = i;
         for (; j > 0 && thread->values[order[j - 1]] < thread->values[i]; j--) order[j] = order[j - 1];
         order[j] = i;

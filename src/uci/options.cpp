@@ -234,9 +234,13 @@ void printUciIdentification() {
 void uciSetOption(const char* line, UciState* state) {
     const char* name = line + std::strlen("setoption");
     while (*name == ' ') name++;
-    if (!strStartsWith(name, "name ")) return;
-    name += std::strlen("name ");
-    while (*name == ' ') name++;
+    bool named = strStartsWith(name, "name ");
+    if (named) name += std::strlen("name ");
+    while (named && *name == ' ') name++;
+    if (!named || !*name || (strStartsWith(name, "value") && (name[5] == ' ' || name[5] == '\0'))) {
+        std::printf("info string setoption needs a name: setoption name N [value V]\n");
+        return;
+    }
 
     const char* valueKey = std::strstr(name, " value");
     while (valueKey && valueKey[6] != ' ' && valueKey[6] != '\0') valueKey = std::strstr(valueKey + 1, " value");
