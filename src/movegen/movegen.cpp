@@ -106,8 +106,7 @@ int genAllQuietMoves(const Board* board, Move* moves) {
 
     if (several(board->kingAttackers)) return int(addFromSquare(moves, king, kingAttacks(king) & empty) - start);
 
-    const Bitboard targets =
-        board->kingAttackers ? bitsBetweenMasks(king, getlsb(board->kingAttackers)) : empty;
+    const Bitboard targets = board->kingAttackers ? bitsBetweenMasks(king, getlsb(board->kingAttackers)) : empty;
     const Bitboard pawns = us & board->pieces[PAWN];
     const int forward = turn == WHITE ? 8 : -8;
 
@@ -229,4 +228,15 @@ uint64_t perft(Board* board, int depth, const std::atomic<int>* stop) {
         revertMove(board, moves[i], &undo);
     }
     return found;
+}
+
+int perftSplit(Board* board, int depth, Move* moves, uint64_t* counts, const std::atomic<int>* stop) {
+    int count = genAllLegalMoves(board, moves);
+    UndoInfo undo;
+    for (int i = 0; i < count; i++) {
+        applyMove(board, moves[i], &undo);
+        counts[i] = perft(board, depth - 1, stop);
+        revertMove(board, moves[i], &undo);
+    }
+    return count;
 }

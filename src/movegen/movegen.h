@@ -20,3 +20,6 @@ void moveToString(Move move, char* text, bool chess960);
 // Leaves of the legal move tree of the given depth; 1 for depth 0. When stop
 // is given and becomes set, returns early with a partial count.
 uint64_t perft(Board* board, int depth, const std::atomic<int>* stop = nullptr);
+// Perft split by root move, for depth 1 and more: writes each legal move and
+// the leaves below it (their sum is perft's count); returns the move count.
+int perftSplit(Board* board, int depth, Move* moves, uint64_t* counts, const std::atomic<int>* stop = nullptr);

@@ -17,19 +17,45 @@ constexpr int ASPIRATION_DEPTH = 5;
 constexpr int ASPIRATION_WINDOW = 10;
 constexpr double BOUND_REPORT_DELAY = 2500;  // fail-high and fail-low lines wait this long
 
-// Thread 0's record of a completed depth, from which the move is played.
-void recordDepth(SearchThread* thread, const PrincipalVariation& firstLine) {
+// Puts the lines of a completed depth best first, a tie in the order they
+// were searched, so that the next depth centres each line's window on its own
+// value; order receives the old index of each line.
+void orderLines(SearchThread* thread, int* order) {
+    int count = thread->limits->multiPV;
+    for (int i = 0; i < count; i++) {  // an insertion sort: stable, allocates nothing
+        int j = i;
+        for (; j > 0 && thread->values[order[j - 1]] < thread->values[i]; j--) order[j] = order[j - 1];
+        order[j] = i;
+    }
+    int values[MOVE_LIST_SIZE];
+    Move bestMoves[MOVE_LIST_SIZE], ponderMoves[MOVE_LIST_SIZE];
+    for (int line = 0; line < count; line++) {
+        values[line] = thread->values[order[line]];
+        bestMoves[line] = thread->bestMoves[order[line]];
+        ponderMoves[line] = thread->ponderMoves[order[line]];
+    }
+    for (int line = 0; line < count; line++) {
+        thread->values[line] = values[line];
+        thread->bestMoves[line] = bestMoves[line];
+        thread->ponderMoves[line] = ponderMoves[line];
+    }
+}
+
+// Thread 0's record of a completed depth, its lines already ordered, from
+// which the move is played.
+void recordDepth(SearchThread* thread, const int* order) {
     TimeManager* tm = thread->tm;
     int depth = thread->depth;
     tm->depth = depth;
     tm->values[depth] = thread->values[0];
     tm->bestMoves[depth] = thread->bestMoves[0];
     tm->ponderMoves[depth] = thread->ponderMoves[0];
-    tm->pv = firstLine;
+    RootLines* lines = thread->rootLines;
     for (int line = 0; line < thread->limits->multiPV; line++) {
         tm->lineValues[line] = thread->values[line];
         tm->lineMoves[line] = thread->bestMoves[line];
         tm->linePonders[line] = thread->ponderMoves[line];
+        lines->completed[line] = lines->searching[order[line]];
     }
 }
 
@@ -56,11 +82,12 @@ void printReport(const SearchThread* threads, int depth, int multiPV, int value,
     // depth of d has reached height d at least.
     int seldepth = std::max(depth, thread->seldepth);
     char line[256 + 6 * MAX_PLY];
-    int length = std::snprintf(line, sizeof line,
-                               "info depth %d seldepth %d multipv %d score %s %d%s%stime %d nodes %llu nps %d tbhits %llu "
-                               "hashfull %d pv ",
-                               depth, seldepth, multiPV + 1, type, score, bound, wdl, time,
-                               (unsigned long long)nodes, nps, (unsigned long long)tbhits, hashfull);
+    int length =
+        std::snprintf(line, sizeof line,
+                      "info depth %d seldepth %d multipv %d score %s %d%s%stime %d nodes %llu nps %d tbhits %llu "
+                      "hashfull %d pv ",
+                      depth, seldepth, multiPV + 1, type, score, bound, wdl, time, (unsigned long long)nodes, nps,
+                      (unsigned long long)tbhits, hashfull);
     for (int i = 0; i < pv.length; i++) {
         char text[8];
         moveToString(pv.line[i], text, thread->board.chess960);
@@ -71,9 +98,16 @@ void printReport(const SearchThread* threads, int depth, int multiPV, int value,
     std::fflush(stdout);
 }
 
+// The lines of the last completed depth, best first.
+void reportLines(const SearchThread* threads) {
+    const TimeManager* tm = threads[0].tm;
+    for (int line = 0; line < threads[0].limits->multiPV; line++)
+        printReport(threads, tm->depth, line, tm->lineValues[line], " ", threads[0].rootLines->completed[line]);
+}
+
 // A fail low leaves no line of its own: the line's previous result stands in.
 PrincipalVariation previousLine(const SearchThread* thread) {
-    if (thread->multiPV == 0 && thread->tm->depth > 0) return thread->tm->pv;
+    if (thread->multiPV == 0 && thread->tm->depth > 0) return thread->rootLines->completed[0];
     PrincipalVariation pv{};
     Move best = thread->bestMoves[thread->multiPV], reply = thread->ponderMoves[thread->multiPV];
     if (best != MOVE_NONE) pv.line[pv.length++] = best;
@@ -86,7 +120,6 @@ PrincipalVariation previousLine(const SearchThread* thread) {
 void iterativeDeepening(SearchThread* thread) {
     if (thread->nthreads > 8) bindThisThread(thread->index);
 
-    PrincipalVariation firstLine{};
     for (thread->depth = 1; thread->depth < MAX_PLY; thread->depth++) {
         for (thread->multiPV = 0; thread->multiPV < thread->limits->multiPV; thread->multiPV++) {
             int value = aspirationWindow(thread);
@@ -95,11 +128,16 @@ void iterativeDeepening(SearchThread* thread) {
             thread->values[thread->multiPV] = value;
             thread->bestMoves[thread->multiPV] = pv.line[0];
             thread->ponderMoves[thread->multiPV] = pv.length > 1 ? pv.line[1] : MOVE_NONE;
-            if (thread->multiPV == 0) firstLine = pv;
+            if (thread->index == 0) thread->rootLines->searching[thread->multiPV] = pv;
         }
+        int order[MOVE_LIST_SIZE];
+        orderLines(thread, order);
         if (thread->index != 0) continue;
 
-        recordDepth(thread, firstLine);
+        recordDepth(thread, order);
+        // One line reports itself as it is searched; several only once
+        // ordered, so that multipv 1 is always the best line.
+        if (thread->limits->multiPV > 1) reportLines(thread->threads);
         if (thread->limits->byTimeControl) updateTimeManagment(thread->tm, thread->depth);
         if (terminateSearchEarly(thread)) return;
         // The helpers join once a move is in hand, so that they never delay
@@ -112,8 +150,10 @@ int aspirationWindow(SearchThread* thread) {
     int alpha = -MATE, beta = MATE, delta = ASPIRATION_WINDOW;
     int searchDepth = thread->depth;
     if (thread->depth >= ASPIRATION_DEPTH) {
-        alpha = std::max(-MATE, thread->values[0] - ASPIRATION_WINDOW);
-        beta = std::min(MATE, thread->values[0] + ASPIRATION_WINDOW);
+        // The line's value at the previous depth, its lines ordered alike.
+        int previous = thread->values[thread->multiPV];
+        alpha = std::max(-MATE, previous - ASPIRATION_WINDOW);
+        beta = std::min(MATE, previous + ASPIRATION_WINDOW);
     }
 
     for (;;) {
@@ -121,7 +161,8 @@ int aspirationWindow(SearchThread* thread) {
         if (thread->aborted) return 0;
 
         bool exact = alpha < value && value < beta;
-        if (thread->index == 0 && (exact || elapsedTime(thread->tm) >= BOUND_REPORT_DELAY))
+        bool reported = thread->index == 0 && thread->limits->multiPV == 1;
+        if (reported && (exact || elapsedTime(thread->tm) >= BOUND_REPORT_DELAY))
             uciReport(thread->threads, alpha, beta, value);
         if (exact) return value;
 
@@ -150,6 +191,5 @@ void uciReport(SearchThread* threads, int alpha, int beta, int value) {
 }
 
 void uciFinalReport(SearchThread* threads) {
-    const TimeManager* tm = threads[0].tm;
-    if (tm->depth > 0) printReport(threads, tm->depth, 0, tm->values[tm->depth], " ", tm->pv);
+    if (threads[0].tm->depth > 0) reportLines(threads);
 }

@@ -21,8 +21,8 @@ void getBestMove(SearchThread* threads, Board* board, SearchLimits* limits, Move
 void iterativeDeepening(SearchThread* thread);
 int aspirationWindow(SearchThread* thread);
 void uciReport(SearchThread* threads, int alpha, int beta, int value);
-// The last line of an interrupted search: its last completed depth with the
-// final node count and time.
+// The last lines of an interrupted search: its last completed depth's lines
+// with the final node count and time.
 void uciFinalReport(SearchThread* threads);
 // The "wdl W D L " field of an info line, with its trailing blank.
 void writeWdlField(char* text, size_t size, WdlRates rates);

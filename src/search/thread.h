@@ -43,6 +43,14 @@ struct PrincipalVariation {
     int length;
 };
 
+// Thread 0's MultiPV lines in full, for the reports: those of the last
+// completed depth, best first, and those of the depth in progress, in the
+// order they were searched. One per pool, beside the records.
+struct RootLines {
+    PrincipalVariation completed[MOVE_LIST_SIZE];
+    PrincipalVariation searching[MOVE_LIST_SIZE];
+};
+
 // Offset of the per-height stacks, so that heights -4 to -1 can be read.
 constexpr int STACK_OFFSET = 4;
 constexpr int STACK_SIZE = MAX_PLY + STACK_OFFSET;
@@ -84,7 +92,8 @@ struct SearchThread {
     int index;
     int nthreads;
     SearchThread* threads;
-    WorkerCrew* crew;  // the pool's worker threads, shared by all its records
+    WorkerCrew* crew;      // the pool's worker threads, shared by all its records
+    RootLines* rootLines;  // shared by all its records, written by thread 0
 
     // Set when this thread must leave its search; every node then returns at
     // once and the unfinished iteration is discarded.

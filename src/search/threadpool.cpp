@@ -55,12 +55,18 @@ static WorkerCrew* hireCrew(SearchThread* threads, int n) {
 // leaves untouched pages unmapped, which keeps large pools cheap.
 SearchThread* createThreadPool(int n) {
     auto* threads = static_cast<SearchThread*>(std::calloc(size_t(n), sizeof(SearchThread)));
-    if (!threads) return nullptr;
+    auto* rootLines = static_cast<RootLines*>(std::calloc(1, sizeof(RootLines)));
+    if (!threads || !rootLines) {
+        std::free(threads);
+        std::free(rootLines);
+        return nullptr;
+    }
     for (int i = 0; i < n; i++) {
         SearchThread& thread = threads[i];
         thread.index = i;
         thread.nthreads = n;
         thread.threads = threads;
+        thread.rootLines = rootLines;
         thread.evalStack = thread.evalStackStorage + STACK_OFFSET;
         thread.moveStack = thread.moveStackStorage + STACK_OFFSET;
         thread.pieceStack = thread.pieceStackStorage + STACK_OFFSET;
@@ -68,6 +74,7 @@ SearchThread* createThreadPool(int n) {
     WorkerCrew* crew = hireCrew(threads, n);
     if (!crew) {
         std::free(threads);
+        std::free(rootLines);
         return nullptr;
     }
     for (int i = 0; i < n; i++) threads[i].crew = crew;
@@ -77,6 +84,7 @@ SearchThread* createThreadPool(int n) {
 void freeThreadPool(SearchThread* threads) {
     if (!threads) return;
     dismissCrew(threads->crew);
+    std::free(threads->rootLines);
     std::free(threads);
 }
 

@@ -10,8 +10,8 @@ struct TimeManager {
     int values[MAX_PLY];
     Move bestMoves[MAX_PLY];
     Move ponderMoves[MAX_PLY];
-    PrincipalVariation pv;  // the first (best) MultiPV line of that depth
-    // Every MultiPV line of that depth: its value, first move and reply.
+    // Every MultiPV line of that depth, best first: its value, first move and
+    // reply (the whole lines are in the pool's RootLines).
     int lineValues[MOVE_LIST_SIZE];
     Move lineMoves[MOVE_LIST_SIZE];
     Move linePonders[MOVE_LIST_SIZE];

@@ -102,6 +102,26 @@ void parseGoLimits(const char* text, const Board* board, const Move* legal, int 
     limits->multiPV = multiPV < lines ? multiPV : lines;
 }
 
+// The time given to a search that would otherwise run until a stop it cannot read.
+constexpr int SEARCH_WITHOUT_INPUT_MS = 5000;
+
+void boundSearchWithoutInput(SearchLimits* limits, int* ponder) {
+    if (*ponder) {
+        *ponder = 0;
+        std::printf("info string no thread to read ponderhit or stop: searching on the clock now\n");
+    }
+    bool bounded = limits->byTimeControl || limits->byMoveTime || limits->byDepth || limits->nodeLimit;
+    if (!bounded) {
+        limits->byMoveTime = true;
+        limits->moveTime = SEARCH_WITHOUT_INPUT_MS;
+        std::printf("info string no thread to read stop: searching for at most %d ms\n", SEARCH_WITHOUT_INPUT_MS);
+    } else if (limits->infinite) {
+        std::printf("info string no thread to read stop: bestmove follows the search's end\n");
+    }
+    limits->infinite = false;
+    std::fflush(stdout);
+}
+
 void uciGo(GoRequest* request) {
     SearchLimits limits{};
     limits.startTime = getRealTime();
@@ -112,6 +132,7 @@ void uciGo(GoRequest* request) {
     IS_PONDERING = 0;
     int ponder;
     parseGoLimits(request->text, board, legal, legalCount, request->multiPV, &limits, &ponder);
+    if (request->inputUnread) boundSearchWithoutInput(&limits, &ponder);
     if (ponder) IS_PONDERING = 1;
     limits.strengthElo = request->strengthElo;
     if (limits.strengthElo) limits.strengthSeed = nextStrengthSeed();

@@ -17,6 +17,9 @@ struct GoRequest {
     SearchThread* threads;
     // Set by "stop": ends the wait of a go infinite whose search finished by itself.
     std::atomic<int> stopReceived;
+    // Set when no thread could be started for the search, so that it runs
+    // where the input is read and no stop or ponderhit can reach it.
+    bool inputUnread;
 };
 
 // Fills limits (startTime excepted) from the go line text; legal holds the
@@ -30,6 +33,11 @@ bool goLineHasToken(const char* text, const char* token);
 // Held while a search or a perft runs beside the dialogue. Taken by one
 // thread and released by another (the go thread), so a gate rather than a mutex.
 extern Gate& READYLOCK;
+
+// Without input read beside the search: pondering becomes the search on the
+// clock, and a search that would wait for stop ends by itself, said in an
+// info string.
+void boundSearchWithoutInput(SearchLimits* limits, int* ponder);
 
 // The body of the go thread: searches, prints bestmove, releases READYLOCK.
 void uciGo(GoRequest* request);

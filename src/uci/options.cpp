@@ -67,44 +67,98 @@ void setEvalFile(UciState*, const char* path) {
 }  // namespace
 
 const UciOption UciOptions[] = {
-    {.name = "Hash", .type = OptionType::Spin, .defaultValue = 16, .min = MIN_HASH_MB, .max = hashOptionMaxMB(),
-     .apply = setHash, .unit = "MB"},
+    {.name = "Hash",
+     .type = OptionType::Spin,
+     .defaultValue = 16,
+     .min = MIN_HASH_MB,
+     .max = hashOptionMaxMB(),
+     .apply = setHash,
+     .unit = "MB"},
     {.name = "Clear Hash", .type = OptionType::Button, .applyText = clearHash},
-    {.name = "Threads", .type = OptionType::Spin, .defaultValue = 1, .min = 1, .max = MAX_THREADS,
-     .apply = setThreads},
-    {.name = "MultiPV", .type = OptionType::Spin, .defaultValue = 1, .min = 1, .max = 256,
+    {.name = "Threads", .type = OptionType::Spin, .defaultValue = 1, .min = 1, .max = MAX_THREADS, .apply = setThreads},
+    {.name = "MultiPV",
+     .type = OptionType::Spin,
+     .defaultValue = 1,
+     .min = 1,
+     .max = 256,
      .setting = [](UciState* state) { return &state->multiPV; }},
-    {.name = "ContemptDrawPenalty", .type = OptionType::Spin, .defaultValue = 0, .min = -300, .max = 300,
+    {.name = "ContemptDrawPenalty",
+     .type = OptionType::Spin,
+     .defaultValue = 0,
+     .min = -300,
+     .max = 300,
      .setting = [](UciState*) { return &ContemptDrawPenalty; }},
-    {.name = "ContemptComplexity", .type = OptionType::Spin, .defaultValue = 0, .min = -100, .max = 100,
+    {.name = "ContemptComplexity",
+     .type = OptionType::Spin,
+     .defaultValue = 0,
+     .min = -100,
+     .max = 100,
      .setting = [](UciState*) { return &ContemptComplexity; }},
-    {.name = "MoveOverhead", .type = OptionType::Spin, .defaultValue = 100, .min = 0, .max = 10000,
+    {.name = "MoveOverhead",
+     .type = OptionType::Spin,
+     .defaultValue = 100,
+     .min = 0,
+     .max = 10000,
      .setting = [](UciState*) { return &MoveOverhead; }},
-    {.name = "Move Overhead", .type = OptionType::Spin, .defaultValue = 100, .min = 0, .max = 10000,
+    {.name = "Move Overhead",
+     .type = OptionType::Spin,
+     .defaultValue = 100,
+     .min = 0,
+     .max = 10000,
      .setting = [](UciState*) { return &MoveOverhead; }},
     {.name = "SyzygyPath", .type = OptionType::String, .defaultText = "<empty>", .applyText = setSyzygyPath},
-    {.name = "SyzygyProbeDepth", .type = OptionType::Spin, .defaultValue = 0, .min = 0, .max = 127,
+    {.name = "SyzygyProbeDepth",
+     .type = OptionType::Spin,
+     .defaultValue = 0,
+     .min = 0,
+     .max = 127,
      .setting = [](UciState*) { return &TB_PROBE_DEPTH; }},
-    {.name = "SyzygyProbeLimit", .type = OptionType::Spin, .defaultValue = 6, .min = 0, .max = 6,
+    {.name = "SyzygyProbeLimit",
+     .type = OptionType::Spin,
+     .defaultValue = 6,
+     .min = 0,
+     .max = 6,
      .setting = [](UciState*) { return &TB_PROBE_LIMIT; }},
-    {.name = "Syzygy50MoveRule", .type = OptionType::Check, .defaultValue = 1,
+    {.name = "Syzygy50MoveRule",
+     .type = OptionType::Check,
+     .defaultValue = 1,
      .setting = [](UciState*) { return &TB_50_MOVE_RULE; }},
     {.name = "Ponder", .type = OptionType::Check, .defaultValue = 0},
-    {.name = "AnalysisMode", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "AnalysisMode",
+     .type = OptionType::Check,
+     .defaultValue = 0,
      .setting = [](UciState*) { return &ANALYSISMODE; }},
-    {.name = "UCI_AnalyseMode", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "UCI_AnalyseMode",
+     .type = OptionType::Check,
+     .defaultValue = 0,
      .setting = [](UciState*) { return &ANALYSISMODE; }},
-    {.name = "UCI_Chess960", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "UCI_Chess960",
+     .type = OptionType::Check,
+     .defaultValue = 0,
      .setting = [](UciState* state) { return &state->chess960; }},
-    {.name = "UCI_ShowWDL", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "UCI_ShowWDL",
+     .type = OptionType::Check,
+     .defaultValue = 0,
      .setting = [](UciState*) { return &SHOW_WDL; }},
-    {.name = "UCI_LimitStrength", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "UCI_LimitStrength",
+     .type = OptionType::Check,
+     .defaultValue = 0,
      .setting = [](UciState* state) { return &state->limitStrength; }},
-    {.name = "UCI_Elo", .type = OptionType::Spin, .defaultValue = STRENGTH_MAX_ELO, .min = STRENGTH_MIN_ELO,
-     .max = STRENGTH_MAX_ELO, .setting = [](UciState* state) { return &state->uciElo; }},
-    {.name = "Skill Level", .type = OptionType::Spin, .defaultValue = SKILL_LEVEL_MAX, .min = 0,
-     .max = SKILL_LEVEL_MAX, .setting = [](UciState* state) { return &state->skillLevel; }},
-    {.name = "UseNNUE", .type = OptionType::Check, .defaultValue = USE_NNUE_DEFAULT,
+    {.name = "UCI_Elo",
+     .type = OptionType::Spin,
+     .defaultValue = STRENGTH_MAX_ELO,
+     .min = STRENGTH_MIN_ELO,
+     .max = STRENGTH_MAX_ELO,
+     .setting = [](UciState* state) { return &state->uciElo; }},
+    {.name = "Skill Level",
+     .type = OptionType::Spin,
+     .defaultValue = SKILL_LEVEL_MAX,
+     .min = 0,
+     .max = SKILL_LEVEL_MAX,
+     .setting = [](UciState* state) { return &state->skillLevel; }},
+    {.name = "UseNNUE",
+     .type = OptionType::Check,
+     .defaultValue = USE_NNUE_DEFAULT,
      .setting = [](UciState*) { return &USE_NNUE; }},
     {.name = "EvalFile", .type = OptionType::String, .defaultText = "<internal>", .applyText = setEvalFile},
 };
@@ -153,13 +207,13 @@ void setSpin(const UciOption& option, const char* text, UciState* state) {
 }
 
 // Only "true" and "false" change a check option; anything else is ignored.
+// An advertised-only option is answered like the others.
 void setCheck(const UciOption& option, const char* text, UciState* state) {
-    if (!option.setting) return;
     int value;
     if (strStartsWith(text, "true")) value = 1;
     else if (strStartsWith(text, "false")) value = 0;
     else return;
-    *option.setting(state) = value;
+    if (option.setting) *option.setting(state) = value;
     std::printf("info string set %s to %s\n", option.name, value ? "true" : "false");
 }
 
@@ -180,9 +234,13 @@ void printUciIdentification() {
 void uciSetOption(const char* line, UciState* state) {
     const char* name = line + std::strlen("setoption");
     while (*name == ' ') name++;
-    if (!strStartsWith(name, "name ")) return;
-    name += std::strlen("name ");
-    while (*name == ' ') name++;
+    bool named = strStartsWith(name, "name ");
+    if (named) name += std::strlen("name ");
+    while (named && *name == ' ') name++;
+    if (!named || !*name || (strStartsWith(name, "value") && (name[5] == ' ' || name[5] == '\0'))) {
+        std::printf("info string setoption needs a name: setoption name N [value V]\n");
+        return;
+    }
 
     const char* valueKey = std::strstr(name, " value");
     while (valueKey && valueKey[6] != ' ' && valueKey[6] != '\0') valueKey = std::strstr(valueKey + 1, " value");
@@ -191,7 +249,10 @@ void uciSetOption(const char* line, UciState* state) {
     const char* value = !valueKey ? "" : valueKey[6] == ' ' ? valueKey + 7 : valueKey + 6;
 
     const UciOption* option = findOption(name, size_t(nameEnd - name));
-    if (!option) return;
+    if (!option) {
+        std::printf("info string unknown option %.*s\n", int(nameEnd - name), name);
+        return;
+    }
     switch (option->type) {
     case OptionType::Spin: setSpin(*option, value, state); break;
     case OptionType::Check: setCheck(*option, value, state); break;

@@ -44,15 +44,34 @@ void initUciState(UciState* state) {
 constexpr int MAX_PERFT_DEPTH = MAX_PLY;
 
 void uciPerft(const char* line, const UciState* state, const std::atomic<int>* stop) {
-    int64_t depth = std::strlen(line) > 6 ? readLeadingInteger(line + 6) : 0;
+    const char* rest = std::strstr(line, "perft") + std::strlen("perft");
+    int64_t depth = *rest ? readLeadingInteger(rest + 1) : 0;
     if (depth > MAX_PERFT_DEPTH) {
         std::printf("info string perft depth limited to %d\n", MAX_PERFT_DEPTH);
         depth = MAX_PERFT_DEPTH;
     }
     // A copy, so that the board stays as it is for print and eval meanwhile.
     Board board = state->board;
-    uint64_t count = depth <= 0 ? 1 : perft(&board, int(depth), stop);
-    if (!stop || !stop->load()) std::printf("%llu\n", (unsigned long long)count);
+    // "go perft" splits the count by root move, as move generators are debugged with.
+    bool split = strStartsWith(line, "go");
+    Move moves[MOVE_LIST_SIZE];
+    uint64_t counts[MOVE_LIST_SIZE];
+    int moveCount = 0;
+    uint64_t total = 1;
+    if (depth > 0 && split) {
+        moveCount = perftSplit(&board, int(depth), moves, counts, stop);
+        total = 0;
+        for (int i = 0; i < moveCount; i++) total += counts[i];
+    } else if (depth > 0) {
+        total = perft(&board, int(depth), stop);
+    }
+    if (stop && stop->load()) return;
+    for (int i = 0; i < moveCount; i++) {
+        char text[8];
+        moveToString(moves[i], text, board.chess960);
+        std::printf("%s: %llu\n", text, (unsigned long long)counts[i]);
+    }
+    std::printf("%llu\n", (unsigned long long)total);
     std::fflush(stdout);
 }
 
@@ -70,6 +89,9 @@ static bool jobRunning() {
 }
 
 static bool jobEnded() { return !jobRunning(); }
+
+// Set while a job runs on the main thread, for want of a thread of its own.
+static bool jobOnMainThread;
 
 // The thread of the last job, joined when the next one starts. Not detached:
 // with MinGW's threads a thread detached before it has begun to run can be
@@ -91,14 +113,19 @@ static bool startJob(Job kind, void (*body)()) {
         jobThread = std::thread(run);
         return true;
     } catch (const std::system_error&) {
+        jobOnMainThread = true;
         run();
+        jobOnMainThread = false;
         return false;
     }
 }
 
 static GoRequest goRequest;
 
-static void runSearch() { uciGo(&goRequest); }
+static void runSearch() {
+    goRequest.inputUnread = jobOnMainThread;
+    uciGo(&goRequest);
+}
 
 // The main thread holds READYLOCK already; the go thread releases it. Waits
 // until the search has cleared its flags, so that a "stop" read next is not lost.
@@ -161,6 +188,14 @@ void uciEval(const UciState* state) {
     std::fflush(stdout);
 }
 
+// "go perft N", as other engines spell the perft split by root move.
+static bool isGoPerft(const char* line) {
+    if (!strStartsWith(line, "go ")) return false;
+    const char* word = line + std::strlen("go ");
+    while (*word == ' ') word++;
+    return strStartsWith(word, "perft") && (word[5] == ' ' || word[5] == '\0');
+}
+
 // Runs one command whose turn has come (quit excepted).
 static void uciCommand(const char* line, UciState* state) {
     if (strEquals(line, "stop")) {
@@ -187,10 +222,10 @@ static void uciCommand(const char* line, UciState* state) {
         uciPosition(line, state);
         std::fflush(stdout);
         READYLOCK.release();
-    } else if (strStartsWith(line, "go")) {
+    } else if (strStartsWith(line, "go") && !isGoPerft(line)) {
         READYLOCK.acquire();
         startGoThread(line, state);
-    } else if (strStartsWith(line, "perft")) {
+    } else if (strStartsWith(line, "perft") || isGoPerft(line)) {
         READYLOCK.acquire();
         startPerftThread(line, state);
     } else if (strEquals(line, "eval")) {

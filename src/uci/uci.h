@@ -23,7 +23,8 @@ void uciLoop(UciState* state);
 // Handlers, exposed for the tests. Each prints its own answer.
 void uciSetOption(const char* line, UciState* state);
 void uciPosition(const char* line, UciState* state);
-// perft prints no count when stop is given and becomes set.
+// "perft N" prints the count, "go perft N" first each root move's count
+// ("e2e4: 20"); nothing is printed when stop is given and becomes set.
 void uciPerft(const char* line, const UciState* state, const std::atomic<int>* stop = nullptr);
 void uciEval(const UciState* state);
 void printUciIdentification();
@@ -54,7 +55,8 @@ struct UciOption {
     int min = 0, max = 0;               // spin
     const char* defaultText = nullptr;  // string
     // Where a plain spin or check value lives; a check without one is
-    // advertised only (Ponder: the client tells the engine with "go ponder").
+    // advertised and echoed only (Ponder: the client tells the engine with
+    // "go ponder").
     int* (*setting)(UciState* state) = nullptr;
     // Instead of a setting: applies a spin value and returns the value in use.
     int (*apply)(UciState* state, int value) = nullptr;

@@ -2,8 +2,10 @@
 """Finds what some tests need beyond the repository: python-chess, fastchess,
 Syzygy tables, opening books and Slurm. Each is looked up where a user keeps
 it (an installed chess module, fastchess on PATH, the directories of
-SYZYGY_PATH) and then in ../shared beside the source tree; Slurm's and
-munge's programs on PATH and in the system's sbin folders.
+SYZYGY_PATH, the folder OPENINGS as the data tools take it) and then in
+../shared beside the source tree; Slurm's and munge's programs on PATH and in
+the system's sbin folders. The scripts look again when they run, so that
+what was set up after the build's configuration is found too.
 
   tests/support/resources.py --cmake FILE   writes the findings as CMake variables
 
@@ -43,6 +45,18 @@ def python_chess():
     return None, f"python-chess not installed (pip install chess) nor in {folder}"
 
 
+def import_python_chess(what):
+    """Makes `import chess` work where python-chess was found; False (after
+    the skip of what) where it was not."""
+    folder, missing = python_chess()
+    if folder is None:
+        skip(what, missing)
+        return False
+    if folder and folder not in sys.path:
+        sys.path.insert(0, folder)
+    return True
+
+
 def fastchess():
     found = shutil.which("fastchess") or shutil.which(os.path.join(SHARED, "fastchess", "fastchess"))
     return (found, None) if found else (None, f"fastchess neither on PATH nor in {SHARED}/fastchess")
@@ -58,10 +72,12 @@ def syzygy():
 
 
 def openings():
-    folder = os.path.join(SHARED, "openings")
-    if all(os.path.exists(os.path.join(folder, book)) for book in OPENING_BOOKS):
-        return folder, None
-    return None, f"no opening books ({', '.join(OPENING_BOOKS)}) in {folder}"
+    """A folder holding every book: OPENINGS, then ../shared/openings."""
+    folders = [os.environ["OPENINGS"]] if os.environ.get("OPENINGS") else []
+    for folder in folders + [os.path.join(SHARED, "openings")]:
+        if all(os.path.exists(os.path.join(folder, book)) for book in OPENING_BOOKS):
+            return os.path.abspath(folder), None
+    return None, f"no opening books ({', '.join(OPENING_BOOKS)}) in OPENINGS nor in {SHARED}/openings"
 
 
 def slurm():

@@ -4,14 +4,20 @@ analysis with several lines, node and mate limits, a Chess960 game, every
 option a client may configure, a tablebase root in play, the wdl field, and
 no complaint from python-chess about anything the engine printed.
 
-    PYTHONPATH=../shared/python-chess tests/uci/uci_clients.py --engine build/tessaryn-pext --syzygy DIR
+    tests/uci/uci_clients.py --engine build/tessaryn-pext --syzygy DIR
 """
 import argparse
 import logging
+import os
 import sys
 
-import chess
-import chess.engine
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import resources  # noqa: E402
+
+if not resources.import_python_chess("python-chess clients"):
+    sys.exit(0)
+import chess  # noqa: E402
+import chess.engine  # noqa: E402
 
 failures = []
 

@@ -11,9 +11,12 @@ import subprocess
 import sys
 import time
 
-import chess
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import resources  # noqa: E402
+
+if not resources.import_python_chess("UCI dialogue"):
+    sys.exit(0)
+import chess  # noqa: E402
 from uci_checks import FAILURES, best_move_of, close, fail, start_engine  # noqa: E402
 
 MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"
@@ -143,6 +146,14 @@ def check_perft_dialogue(engine):
     _, before = engine.expect("readyok", HANG)
     if before != ["197281"]:
         fail(f"perft 4 then isready: {before}")
+    # go perft: the same count split by root move, waited for alike.
+    engine.send("go perft 3")
+    engine.send("isready")
+    _, before = engine.expect("readyok", HANG)
+    split = [line.split(": ") for line in before[:-1]]
+    if before[-1:] != ["8902"] or len(split) != 20 or sum(int(count) for _, count in split) != 8902 or \
+            not all(legal(chess.STARTING_FEN, move) for move, _ in split):
+        fail(f"go perft 3 then isready: {before}")
     engine.send("perft 12")
     engine.send("isready")
     if not engine.quiet_for("readyok", 0.5):
@@ -171,6 +182,7 @@ def run_to_end(command, text):
 END_CASES = [
     ("perft 12\nquit\n", lambda out: out == []),
     ("perft 5\n", lambda out: out == ["4865609"]),
+    ("go perft 12\nquit\n", lambda out: out == []),
     ("perft 5\nposition fen 8/8/8/8/8/8/8/K6k w - - 0 1\nperft 3\n", lambda out: out == ["4865609", "54"]),
     ("go infinite\n", lambda out: "bestmove" in out[:-1] and legal(chess.STARTING_FEN, out[out.index("bestmove") + 1])),
     ("go depth 40\ngo depth 40\n", lambda out: out.count("bestmove") == 2),

@@ -81,6 +81,43 @@ def check_stop_ends(engine, referee, go_line, label):
         fail(f"{label}: illegal ponder move {ponder}")
 
 
+def multipv_lines(lines):
+    """(depth, multipv, score, first move) of each MultiPV report; a mate
+    lies beyond every centipawn score, a sooner one further out."""
+    reports = []
+    for line in lines:
+        words = line.split()
+        if "multipv" not in words or "pv" not in words:
+            continue
+        kind, value = words[words.index("score") + 1], int(words[words.index("score") + 2])
+        score = value if kind == "cp" else (100000 - value if value > 0 else -100000 - value)
+        reports.append((int(words[words.index("depth") + 1]), int(words[words.index("multipv") + 1]), score,
+                        words[words.index("pv") + 1]))
+    return reports
+
+
+def check_multipv_stop(command, line_count=3):
+    """A stopped MultiPV search closes with its deepest depth's lines, best
+    first, and plays the first of them."""
+    engine = start_engine(command, [("Threads", 2), ("MultiPV", line_count)])
+    for moves in (["e2e4", "e7e5"], ["d2d4", "g8f6", "c2c4"]):
+        engine.send(position_of(moves))
+        engine.send("go infinite")
+        time.sleep(1.5)
+        engine.send("stop")
+        line, before = engine.expect("bestmove", 3)
+        reports = multipv_lines(before)
+        closing = reports[-line_count:]
+        deepest = max(depth for depth, _, _, _ in reports)
+        if [(depth, number) for depth, number, _, _ in closing] != [(deepest, k + 1) for k in range(line_count)]:
+            fail(f"MultiPV stop after {moves}: closing lines {closing}, deepest depth {deepest}")
+        if any(closing[k][2] > closing[k - 1][2] for k in range(1, len(closing))):
+            fail(f"MultiPV stop after {moves}: closing lines out of score order {closing}")
+        if best_move_of(line)[0] != closing[0][3]:
+            fail(f"MultiPV stop after {moves}: {line} is not line 1's move {closing[0][3]}")
+    close(engine)
+
+
 def check_dialogues(command, referee):
     engine = start_engine(command, [("Threads", 2)])
 
@@ -160,6 +197,7 @@ def main():
 
     referee = Referee(args.referee)
     check_dialogues([args.engine], referee)
+    check_multipv_stop([args.engine])
 
     games = [(1000, 10, 2), (2000, 20, 1)] + ([(10000, 100, 1)] if args.long else [])
     for base, inc, count in games:

@@ -12,8 +12,13 @@ import argparse
 import os
 import sys
 
-import chess
-import chess.engine
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import resources  # noqa: E402
+
+if not resources.import_python_chess("limited strength"):
+    sys.exit(0)
+import chess  # noqa: E402
+import chess.engine  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))

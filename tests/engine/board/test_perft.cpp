@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -42,8 +44,8 @@ TEST(Perft, ReferenceLinesToShallowDepth) {
 }
 
 TEST(Perft, MatedAndStalematedPositionsHaveNoLeaves) {
-    for (const char* fen : {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
-                            "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+    for (const char* fen :
+         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
         Board board = boardFrom(fen);
         EXPECT_EQ(perft(&board, 1), 0u) << fen;
         EXPECT_EQ(perft(&board, 3), 0u) << fen;
@@ -67,4 +69,38 @@ TEST(Perft, StopFlagEndsTheCountEarly) {
     counter.join();
     EXPECT_LT(count, 3195901860u);
     EXPECT_EQ(fenOf(board), StartPosition);  // every move taken back
+}
+
+// The split names every legal move once, its counts add up to perft's, and
+// the board is left as it was.
+TEST(Perft, SplitByRootMoveAddsUpToTheCount) {
+    for (const PerftLine& line : readPerftFile()) {
+        Board board = boardFrom(line.fen);
+        for (size_t depth = 1; depth <= line.counts.size() && line.counts[depth - 1] <= 200000; depth++) {
+            Move moves[MOVE_LIST_SIZE];
+            uint64_t counts[MOVE_LIST_SIZE];
+            int moveCount = perftSplit(&board, int(depth), moves, counts);
+            EXPECT_EQ(uint64_t(moveCount), line.counts[0]) << line.fen;
+            EXPECT_EQ(std::set<Move>(moves, moves + moveCount).size(), size_t(moveCount)) << line.fen;
+            uint64_t total = 0;
+            for (int i = 0; i < moveCount; i++) total += counts[i];
+            EXPECT_EQ(total, line.counts[depth - 1]) << line.fen << " depth " << depth;
+        }
+        EXPECT_EQ(fenOf(board), fenOf(boardFrom(line.fen)));
+    }
+
+    // Known counts of single moves from the start position at depth 3.
+    Board board = boardFrom(StartPosition);
+    Move moves[MOVE_LIST_SIZE];
+    uint64_t counts[MOVE_LIST_SIZE];
+    int moveCount = perftSplit(&board, 3, moves, counts);
+    std::map<std::string, uint64_t> split;
+    for (int i = 0; i < moveCount; i++) {
+        char text[8];
+        moveToString(moves[i], text, false);
+        split[text] = counts[i];
+    }
+    const std::map<std::string, uint64_t> known = {{"e2e4", 600}, {"d2d3", 539}, {"e2e3", 599}, {"b2b4", 421},
+                                                   {"g1f3", 440}, {"a2a3", 380}, {"b1a3", 400}};
+    for (const auto& [move, count] : known) EXPECT_EQ(split[move], count) << move;
 }

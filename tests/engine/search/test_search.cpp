@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "movegen/movegen.h"
 #include "search/driver.h"
@@ -118,8 +119,8 @@ TEST_F(SearchFixture, ReportLinesFollowTheProtocol) {
         std::istringstream words(report);
         std::string word;
         long long number;
-        for (const char* field : {"info", "depth", "seldepth", "multipv", "score", "cp", "time", "nodes", "nps",
-                                  "tbhits", "hashfull"}) {
+        for (const char* field :
+             {"info", "depth", "seldepth", "multipv", "score", "cp", "time", "nodes", "nps", "tbhits", "hashfull"}) {
             ASSERT_TRUE(words >> word) << report;
             EXPECT_EQ(word, field) << report;
             if (word == "info" || word == "score") continue;
@@ -150,6 +151,87 @@ TEST_F(SearchFixture, MultiPVLinesHaveDistinctFirstMoves) {
     EXPECT_EQ(firsts.size(), 3u);
     EXPECT_EQ(best, threads[0].bestMoves[0]);
     for (const char* tag : {"multipv 1 ", "multipv 2 ", "multipv 3 "}) EXPECT_NE(out.find(tag), std::string::npos);
+}
+
+// A MultiPV report line: its depth, line number, score (mates beyond every
+// centipawn score, a sooner one further out) and first move.
+struct ReportedLine {
+    int depth = 0, multiPV = 0, score = 0;
+    std::string firstMove;
+};
+
+std::vector<ReportedLine> reportedLines(const std::string& out) {
+    std::vector<ReportedLine> lines;
+    std::istringstream input(out);
+    std::string report;
+    while (std::getline(input, report)) {
+        if (report.find(" multipv ") == std::string::npos) continue;
+        std::istringstream words(report);
+        std::string word;
+        ReportedLine line;
+        while (words >> word) {
+            if (word == "depth") words >> line.depth;
+            else if (word == "multipv") words >> line.multiPV;
+            else if (word == "cp") words >> line.score;
+            else if (word == "mate") {
+                words >> line.score;
+                line.score = line.score > 0 ? 100000 - line.score : -100000 - line.score;
+            } else if (word == "pv") words >> line.firstMove;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Every depth reports its lines together, best first, and the move played is
+// the best line's: GUIs take multipv 1 for the best line.
+TEST_F(SearchFixture, MultiPVReportsEachDepthsLinesInScoreOrder) {
+    const int lineCount = 3, depth = 11;
+    for (const char* fen :
+         {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+          "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10",
+          "r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14",
+          "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19",
+          "rnbqkb1r/pp1p1ppp/2p5/4P3/2B5/8/PPP1QPPP/R1B1K1NR b KQkq - 0 1", "8/8/8/5k2/8/2K5/1P6/8 w - - 0 1"}) {
+        usePool(1);
+        std::vector<ReportedLine> lines = reportedLines(run(fen, depth, lineCount));
+        ASSERT_EQ(lines.size(), size_t(depth * lineCount)) << fen;
+        for (size_t i = 0; i < lines.size(); i++) {
+            const ReportedLine& line = lines[i];
+            EXPECT_EQ(line.depth, int(i) / lineCount + 1) << fen;
+            EXPECT_EQ(line.multiPV, int(i) % lineCount + 1) << fen;
+            if (line.multiPV > 1) {
+                EXPECT_LE(line.score, lines[i - 1].score) << fen << " depth " << line.depth;
+            }
+        }
+        EXPECT_EQ(lines[lines.size() - lineCount].firstMove, text(best)) << fen;
+    }
+}
+
+// A stop leaves the lines of the last completed depth, best first, as the
+// closing report: never a shallower depth than one already printed.
+TEST_F(SearchFixture, StoppedMultiPVSearchClosesWithItsDeepestLines) {
+    const int lineCount = 3;
+    usePool(2);
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ABORT_SIGNAL = 1;
+    });
+    std::vector<ReportedLine> lines =
+        reportedLines(run("r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14", 0, lineCount));
+    stopper.join();
+    ASSERT_GE(lines.size(), size_t(2 * lineCount));
+    int deepest = 0;
+    for (const ReportedLine& line : lines) deepest = std::max(deepest, line.depth);
+    const ReportedLine* closing = &lines[lines.size() - lineCount];
+    for (int k = 0; k < lineCount; k++) {
+        EXPECT_EQ(closing[k].depth, deepest);
+        EXPECT_EQ(closing[k].multiPV, k + 1);
+        if (k > 0) {
+            EXPECT_LE(closing[k].score, closing[k - 1].score);
+        }
+    }
+    EXPECT_EQ(closing[0].firstMove, text(best));
 }
 
 TEST_F(SearchFixture, SameSearchSameNodesAndMove) {
@@ -242,10 +324,11 @@ TEST_F(SearchFixture, BoundLinesCarryALine) {
     TimeManager tm{};
     tm.startTime = getRealTime();
     tm.depth = 6;
-    tm.pv.length = 2;
-    tm.pv.line[0] = moveNamed(start, "e2e4");
-    tm.pv.line[1] = moveNamed(afterE4, "e7e5");
     SearchThread* thread = &threads[0];
+    PrincipalVariation& lastLine = thread->rootLines->completed[0];
+    lastLine.length = 2;
+    lastLine.line[0] = moveNamed(start, "e2e4");
+    lastLine.line[1] = moveNamed(afterE4, "e7e5");
     thread->tm = &tm;
     thread->board = start;
     thread->depth = 7;

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "movegen/movegen.h"
+#include "pool_support.h"
+#include "search/settings.h"
 #include "test_support.h"
 #include "uci/go.h"
 
@@ -118,7 +124,7 @@ TEST(GoCommand, MateLimitAloneIsUntimed) {
         {"go mate 3", 3, 0, 0},
         {"go mate 2 depth 9", 2, 0, 1},
         {"go mate 4 wtime 1000 btime 1000", 4, 1, 0},  // a clock still times the search
-        {"go mate 0", 0, 1, 0},                         // no mate to look for: an ordinary go
+        {"go mate 0", 0, 1, 0},                        // no mate to look for: an ordinary go
         {"go mate -2", 0, 1, 0},
         {"go mate 100000", MAX_PLY, 0, 0},
     };
@@ -139,3 +145,64 @@ TEST(GoCommand, TokensAreWholeWords) {
 }
 
 }  // namespace
+
+// Where no thread can be started for it, the search runs where the input is
+// read: every go line must then end by itself, pondering on the clock.
+TEST(GoCommand, WithoutInputEverySearchEndsByItself) {
+    struct Case {
+        const char* line;
+        bool said;  // an info string tells what changed
+    } cases[] = {
+        {"go infinite", true},
+        {"go mate 12", true},
+        {"go infinite depth 6", true},
+        {"go ponder wtime 1000 btime 1000", true},
+        {"go infinite searchmoves e2e4 d2d4", true},
+        {"go depth 5", false},
+        {"go nodes 1000", false},
+        {"go wtime 1000 btime 1000", false},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parse(c.line);
+        testing::internal::CaptureStdout();
+        boundSearchWithoutInput(&parsed.limits, &parsed.ponder);
+        std::string out = testing::internal::GetCapturedStdout();
+        const SearchLimits& limits = parsed.limits;
+        EXPECT_FALSE(limits.infinite) << c.line;
+        EXPECT_EQ(parsed.ponder, 0) << c.line;
+        EXPECT_TRUE(limits.byTimeControl || limits.byMoveTime || limits.byDepth || limits.nodeLimit) << c.line;
+        EXPECT_EQ(out.rfind("info string ", 0) == 0, c.said) << c.line << ": " << out;
+    }
+}
+
+// The whole go command on the main thread: a bestmove comes without a stop.
+TEST(GoCommand, SearchWithoutInputAnswersWithoutStop) {
+    ThreadPool pool = makeThreadPool(1);
+    Board board = boardFrom(StartPosition);
+    for (const char* line : {"go infinite depth 4", "go ponder wtime 300 btime 300"}) {
+        GoRequest request{};
+        request.multiPV = 1;
+        std::snprintf(request.text, sizeof request.text, "%s", line);
+        request.board = &board;
+        request.threads = pool.get();
+        request.inputUnread = true;
+        READYLOCK.acquire();
+        testing::internal::CaptureStdout();
+        std::atomic<bool> done{false};
+        std::thread go([&] {
+            uciGo(&request);
+            done = true;
+        });
+        for (int waited = 0; waited < 10000 && !done; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bool ended = done;
+        // A search waiting for a stop is released, so that the failure is reported.
+        request.stopReceived = 1;
+        IS_PONDERING = 0;
+        go.join();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ended) << line << " waited for a stop";
+        EXPECT_NE(out.find("info string no thread to read"), std::string::npos) << out;
+        EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+    }
+}

@@ -1,6 +1,10 @@
 // Command handlers of the UCI dialogue: option echoes, positions, perft.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "search/thread.h"
 #include "test_support.h"
 #include "search/settings.h"
@@ -46,13 +50,20 @@ TEST_F(Uci, OptionEchoesShowTheValueInUse) {
         {"setoption name ContemptDrawPenalty value -1000", "info string set ContemptDrawPenalty to -300\n"},
         {"setoption name ContemptComplexity value 17", "info string set ContemptComplexity to 17\n"},
         {"setoption name MoveOverhead value 99999999999999999999", "info string set MoveOverhead to 10000\n"},
-        {"setoption name MoveOverhead value abc", "info string MoveOverhead value 'abc' is not a number, option unchanged\n"},
+        {"setoption name MoveOverhead value abc",
+         "info string MoveOverhead value 'abc' is not a number, option unchanged\n"},
         {"setoption name SyzygyProbeDepth value 200", "info string set SyzygyProbeDepth to 127\n"},
         {"setoption name AnalysisMode value true", "info string set AnalysisMode to true\n"},
         {"setoption name AnalysisMode value yes", ""},
-        {"setoption name Ponder value true", ""},
+        {"setoption name Ponder value true", "info string set Ponder to true\n"},
+        {"setoption name ponder value false", "info string set Ponder to false\n"},
+        {"setoption name Ponder value maybe", ""},
         {"setoption name UCI_Chess960 value true", "info string set UCI_Chess960 to true\n"},
-        {"setoption name NoSuchOption value 3", ""},
+        // An unknown name is named back, and no option changes.
+        {"setoption name NoSuchOption value 3", "info string unknown option NoSuchOption\n"},
+        {"setoption name Multi PV  value 7", "info string unknown option Multi PV\n"},
+        {"setoption name MultiPVs value 7", "info string unknown option MultiPVs\n"},
+        {"setoption name  Clear  Hash", "info string unknown option Clear  Hash\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(setOption(c.line), c.echo) << c.line;
     EXPECT_EQ(state.multiPV, 3);
@@ -142,7 +153,58 @@ TEST_F(Uci, PerftCommand) {
     }
     // A stopped perft prints no count.
     std::atomic<int> stop{1};
+    for (const char* line : {"perft 3", "go perft 3"}) {
+        ::testing::internal::CaptureStdout();
+        uciPerft(line, &state, &stop);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << line;
+    }
+}
+
+// "go perft N": a "move: count" line per legal move in UCI text, then the
+// total line of "perft N", which the split's counts add up to.
+TEST_F(Uci, GoPerftSplitsTheCountByRootMove) {
+    struct Case {
+        const char* fen;
+        int depth;
+        int moves;
+        uint64_t total;
+        bool chess960;
+    } cases[] = {
+        {StartPosition, 1, 20, 20, false},
+        {StartPosition, 3, 20, 8902, false},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2, 48, 2039, false},
+        {"1rkbb1rn/pppp1pqp/8/2n1P1p1/3P4/P5P1/1PP1P2P/NRKBBQRN w GBgb - 1 7", 2, 30, 829, true},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 2, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        state.chess960 = c.chess960;
+        boardFromFEN(&state.board, c.fen, c.chess960);
+        std::string line = "go perft " + std::to_string(c.depth);
+        ::testing::internal::CaptureStdout();
+        uciPerft(line.c_str(), &state);
+        std::istringstream out(::testing::internal::GetCapturedStdout());
+        std::string text;
+        int moves = 0;
+        uint64_t sum = 0;
+        std::set<std::string> named;
+        while (std::getline(out, text) && text.find(": ") != std::string::npos) {
+            std::string move = text.substr(0, text.find(": "));
+            EXPECT_TRUE(move.size() == 4 || move.size() == 5) << text;
+            named.insert(move);
+            sum += std::stoull(text.substr(text.find(": ") + 2));
+            moves++;
+        }
+        EXPECT_EQ(text, std::to_string(c.total)) << c.fen;
+        EXPECT_FALSE(std::getline(out, text)) << "nothing after the total: " << text;
+        EXPECT_EQ(moves, c.moves) << c.fen;
+        EXPECT_EQ(int(named.size()), c.moves) << c.fen;
+        EXPECT_EQ(sum, c.total) << c.fen;
+    }
+    // Castling in Chess960 is named king takes rook.
+    boardFromFEN(&state.board, "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", 1);
     ::testing::internal::CaptureStdout();
-    uciPerft("perft 3", &state, &stop);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    uciPerft("go perft 1", &state);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("e1h1: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("e1a1: 1\n"), std::string::npos) << out;
 }

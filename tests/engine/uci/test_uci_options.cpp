@@ -152,11 +152,10 @@ TEST_F(UciOptionTable, TwoNamesForOneSetting) {
         {"setoption name UCI_AnalyseMode value maybe", "", &ANALYSISMODE, 1},
         {"setoption name Move Overhead value 30", "info string set Move Overhead to 30\n", &MoveOverhead, 30},
         {"setoption name MoveOverhead value 40", "info string set MoveOverhead to 40\n", &MoveOverhead, 40},
-        {"setoption name move overhead value 20000", "info string set Move Overhead to 10000\n", &MoveOverhead,
-         10000},
+        {"setoption name move overhead value 20000", "info string set Move Overhead to 10000\n", &MoveOverhead, 10000},
         {"setoption name UCI_ShowWDL value true", "info string set UCI_ShowWDL to true\n", &SHOW_WDL, 1},
-        {"setoption name Syzygy50MoveRule value false", "info string set Syzygy50MoveRule to false\n",
-         &TB_50_MOVE_RULE, 0},
+        {"setoption name Syzygy50MoveRule value false", "info string set Syzygy50MoveRule to false\n", &TB_50_MOVE_RULE,
+         0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(set(c.line), c.echo) << c.line;
@@ -170,20 +169,35 @@ TEST_F(UciOptionTable, HashAndThreadsEchoTheValueInUseWhateverTheCase) {
     EXPECT_EQ(set("setoption name HASH value 100"), "info string set Hash to 64MB\n");
     EXPECT_EQ(set("setoption name threads value 3"), "info string set Threads to 3\n");
     EXPECT_EQ(state.threads->nthreads, 3);
-    EXPECT_EQ(set("setoption name Threads value abc"), "info string Threads value 'abc' is not a number, option unchanged\n");
+    EXPECT_EQ(set("setoption name Threads value abc"),
+              "info string Threads value 'abc' is not a number, option unchanged\n");
     EXPECT_EQ(state.threads->nthreads, 3);
 }
 
+// A name that is not an option's whole name changes nothing and is named back;
+// a line without a name says what it lacks.
 TEST_F(UciOptionTable, NamesMustMatchWholly) {
-    for (const char* line : {"setoption name Hashx value 3", "setoption name Has value 3", "setoption name  value 3",
-                             "setoption Hash value 3", "setoption name MoveOverhead2 value 3", "setoption"})
-        EXPECT_EQ(set(line), "") << line;
+    const char* noName = "info string setoption needs a name: setoption name N [value V]\n";
+    struct Case {
+        const char* line;
+        const char* answer;
+    } cases[] = {
+        {"setoption name Hashx value 3", "info string unknown option Hashx\n"},
+        {"setoption name Has value 3", "info string unknown option Has\n"},
+        {"setoption name MoveOverhead2 value 3", "info string unknown option MoveOverhead2\n"},
+        {"setoption name  value 3", noName},
+        {"setoption name ", noName},
+        {"setoption Hash value 3", noName},
+        {"setoption", noName},
+    };
+    for (const Case& c : cases) EXPECT_EQ(set(c.line), c.answer) << c.line;
     EXPECT_EQ(hashSizeMBTT(), 16);
     EXPECT_EQ(MoveOverhead, 100);
 }
 
 TEST_F(UciOptionTable, ClearHashEmptiesTheTableAndTheHistories) {
-    for (const char* line : {"setoption name Clear Hash", "setoption name clear hash", "setoption name Clear Hash value x"}) {
+    for (const char* line :
+         {"setoption name Clear Hash", "setoption name clear hash", "setoption name Clear Hash value x"}) {
         storeTTEntry(0x123456789ABCDEFULL, MOVE_NONE, 57, 10, 8, BOUND_EXACT);
         state.threads[0].killers[3][0] = Move(0x1234);
         Move move;
