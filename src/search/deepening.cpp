@@ -5,6 +5,7 @@
 #include "movegen/movegen.h"
 #include "search/binding.h"
 #include "search/driver.h"
+#include "search/params.h"
 #include "search/search.h"
 #include "search/settings.h"
 #include "search/thread.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int ASPIRATION_DEPTH = 5;
-constexpr int ASPIRATION_WINDOW = 10;
 constexpr double BOUND_REPORT_DELAY = 2500;  // fail-high and fail-low lines wait this long
 
 // Thread 0's record of a completed depth, from which the move is played.
@@ -56,11 +55,12 @@ void printReport(const SearchThread* threads, int depth, int multiPV, int value,
     // depth of d has reached height d at least.
     int seldepth = std::max(depth, thread->seldepth);
     char line[256 + 6 * MAX_PLY];
-    int length = std::snprintf(line, sizeof line,
-                               "info depth %d seldepth %d multipv %d score %s %d%s%stime %d nodes %llu nps %d tbhits %llu "
-                               "hashfull %d pv ",
-                               depth, seldepth, multiPV + 1, type, score, bound, wdl, time,
-                               (unsigned long long)nodes, nps, (unsigned long long)tbhits, hashfull);
+    int length =
+        std::snprintf(line, sizeof line,
+                      "info depth %d seldepth %d multipv %d score %s %d%s%stime %d nodes %llu nps %d tbhits %llu "
+                      "hashfull %d pv ",
+                      depth, seldepth, multiPV + 1, type, score, bound, wdl, time, (unsigned long long)nodes, nps,
+                      (unsigned long long)tbhits, hashfull);
     for (int i = 0; i < pv.length; i++) {
         char text[8];
         moveToString(pv.line[i], text, thread->board.chess960);
@@ -109,11 +109,11 @@ void iterativeDeepening(SearchThread* thread) {
 }
 
 int aspirationWindow(SearchThread* thread) {
-    int alpha = -MATE, beta = MATE, delta = ASPIRATION_WINDOW;
+    int alpha = -MATE, beta = MATE, delta = AspirationWindow;
     int searchDepth = thread->depth;
-    if (thread->depth >= ASPIRATION_DEPTH) {
-        alpha = std::max(-MATE, thread->values[0] - ASPIRATION_WINDOW);
-        beta = std::min(MATE, thread->values[0] + ASPIRATION_WINDOW);
+    if (thread->depth >= AspirationDepth) {
+        alpha = std::max(-MATE, thread->values[0] - AspirationWindow);
+        beta = std::min(MATE, thread->values[0] + AspirationWindow);
     }
 
     for (;;) {
@@ -133,7 +133,8 @@ int aspirationWindow(SearchThread* thread) {
             beta = std::min(MATE, beta + delta);
             if (-MATE / 2 <= value && value <= MATE / 2) searchDepth--;
         }
-        delta += delta / 2;
+        // Past twice MATE the window is the whole range however it grows.
+        delta = std::min(delta + delta * AspirationGrowth / 100, 2 * MATE);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "nnue/network.h"
+#include "search/params.h"
+#include "search/search.h"
 #include "search/settings.h"
 #include "search/strength.h"
 #include "search/thread.h"
@@ -64,49 +66,124 @@ void setEvalFile(UciState*, const char* path) {
     }
 }
 
+#if defined(TESSARYN_TUNE)
+// The reduction table is recomputed after any parameter, whichever it reads.
+template <int* Param>
+int setSearchParam(UciState*, int value) {
+    *Param = value;
+    initSearch();
+    return value;
+}
+#endif
+
 }  // namespace
 
 const UciOption UciOptions[] = {
-    {.name = "Hash", .type = OptionType::Spin, .defaultValue = 16, .min = MIN_HASH_MB, .max = hashOptionMaxMB(),
-     .apply = setHash, .unit = "MB"},
+    {.name = "Hash",
+     .type = OptionType::Spin,
+     .defaultValue = 16,
+     .min = MIN_HASH_MB,
+     .max = hashOptionMaxMB(),
+     .apply = setHash,
+     .unit = "MB"},
     {.name = "Clear Hash", .type = OptionType::Button, .applyText = clearHash},
-    {.name = "Threads", .type = OptionType::Spin, .defaultValue = 1, .min = 1, .max = MAX_THREADS,
-     .apply = setThreads},
-    {.name = "MultiPV", .type = OptionType::Spin, .defaultValue = 1, .min = 1, .max = 256,
+    {.name = "Threads", .type = OptionType::Spin, .defaultValue = 1, .min = 1, .max = MAX_THREADS, .apply = setThreads},
+    {.name = "MultiPV",
+     .type = OptionType::Spin,
+     .defaultValue = 1,
+     .min = 1,
+     .max = 256,
      .setting = [](UciState* state) { return &state->multiPV; }},
-    {.name = "ContemptDrawPenalty", .type = OptionType::Spin, .defaultValue = 0, .min = -300, .max = 300,
+    {.name = "ContemptDrawPenalty",
+     .type = OptionType::Spin,
+     .defaultValue = 0,
+     .min = -300,
+     .max = 300,
      .setting = [](UciState*) { return &ContemptDrawPenalty; }},
-    {.name = "ContemptComplexity", .type = OptionType::Spin, .defaultValue = 0, .min = -100, .max = 100,
+    {.name = "ContemptComplexity",
+     .type = OptionType::Spin,
+     .defaultValue = 0,
+     .min = -100,
+     .max = 100,
      .setting = [](UciState*) { return &ContemptComplexity; }},
-    {.name = "MoveOverhead", .type = OptionType::Spin, .defaultValue = 100, .min = 0, .max = 10000,
+    {.name = "MoveOverhead",
+     .type = OptionType::Spin,
+     .defaultValue = 100,
+     .min = 0,
+     .max = 10000,
      .setting = [](UciState*) { return &MoveOverhead; }},
-    {.name = "Move Overhead", .type = OptionType::Spin, .defaultValue = 100, .min = 0, .max = 10000,
+    {.name = "Move Overhead",
+     .type = OptionType::Spin,
+     .defaultValue = 100,
+     .min = 0,
+     .max = 10000,
      .setting = [](UciState*) { return &MoveOverhead; }},
     {.name = "SyzygyPath", .type = OptionType::String, .defaultText = "<empty>", .applyText = setSyzygyPath},
-    {.name = "SyzygyProbeDepth", .type = OptionType::Spin, .defaultValue = 0, .min = 0, .max = 127,
+    {.name = "SyzygyProbeDepth",
+     .type = OptionType::Spin,
+     .defaultValue = 0,
+     .min = 0,
+     .max = 127,
      .setting = [](UciState*) { return &TB_PROBE_DEPTH; }},
-    {.name = "SyzygyProbeLimit", .type = OptionType::Spin, .defaultValue = 6, .min = 0, .max = 6,
+    {.name = "SyzygyProbeLimit",
+     .type = OptionType::Spin,
+     .defaultValue = 6,
+     .min = 0,
+     .max = 6,
      .setting = [](UciState*) { return &TB_PROBE_LIMIT; }},
-    {.name = "Syzygy50MoveRule", .type = OptionType::Check, .defaultValue = 1,
+    {.name = "Syzygy50MoveRule",
+     .type = OptionType::Check,
+     .defaultValue = 1,
      .setting = [](UciState*) { return &TB_50_MOVE_RULE; }},
     {.name = "Ponder", .type = OptionType::Check, .defaultValue = 0},
-    {.name = "AnalysisMode", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "AnalysisMode",
+     .type = OptionType::Check,
+     .defaultValue = 0,
      .setting = [](UciState*) { return &ANALYSISMODE; }},
-    {.name = "UCI_AnalyseMode", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "UCI_AnalyseMode",
+     .type = OptionType::Check,
+     .defaultValue = 0,
      .setting = [](UciState*) { return &ANALYSISMODE; }},
-    {.name = "UCI_Chess960", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "UCI_Chess960",
+     .type = OptionType::Check,
+     .defaultValue = 0,
      .setting = [](UciState* state) { return &state->chess960; }},
-    {.name = "UCI_ShowWDL", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "UCI_ShowWDL",
+     .type = OptionType::Check,
+     .defaultValue = 0,
      .setting = [](UciState*) { return &SHOW_WDL; }},
-    {.name = "UCI_LimitStrength", .type = OptionType::Check, .defaultValue = 0,
+    {.name = "UCI_LimitStrength",
+     .type = OptionType::Check,
+     .defaultValue = 0,
      .setting = [](UciState* state) { return &state->limitStrength; }},
-    {.name = "UCI_Elo", .type = OptionType::Spin, .defaultValue = STRENGTH_MAX_ELO, .min = STRENGTH_MIN_ELO,
-     .max = STRENGTH_MAX_ELO, .setting = [](UciState* state) { return &state->uciElo; }},
-    {.name = "Skill Level", .type = OptionType::Spin, .defaultValue = SKILL_LEVEL_MAX, .min = 0,
-     .max = SKILL_LEVEL_MAX, .setting = [](UciState* state) { return &state->skillLevel; }},
-    {.name = "UseNNUE", .type = OptionType::Check, .defaultValue = USE_NNUE_DEFAULT,
+    {.name = "UCI_Elo",
+     .type = OptionType::Spin,
+     .defaultValue = STRENGTH_MAX_ELO,
+     .min = STRENGTH_MIN_ELO,
+     .max = STRENGTH_MAX_ELO,
+     .setting = [](UciState* state) { return &state->uciElo; }},
+    {.name = "Skill Level",
+     .type = OptionType::Spin,
+     .defaultValue = SKILL_LEVEL_MAX,
+     .min = 0,
+     .max = SKILL_LEVEL_MAX,
+     .setting = [](UciState* state) { return &state->skillLevel; }},
+    {.name = "UseNNUE",
+     .type = OptionType::Check,
+     .defaultValue = USE_NNUE_DEFAULT,
      .setting = [](UciState*) { return &USE_NNUE; }},
     {.name = "EvalFile", .type = OptionType::String, .defaultText = "<internal>", .applyText = setEvalFile},
+#if defined(TESSARYN_TUNE)
+#define SEARCH_PARAM_OPTION(param, value, low, high, step, about) \
+    {.name = #param,                                              \
+     .type = OptionType::Spin,                                    \
+     .defaultValue = value,                                       \
+     .min = low,                                                  \
+     .max = high,                                                 \
+     .apply = setSearchParam<&param>},
+    SEARCH_PARAMS(SEARCH_PARAM_OPTION)
+#undef SEARCH_PARAM_OPTION
+#endif
 };
 const int UciOptionCount = int(sizeof UciOptions / sizeof UciOptions[0]);
 

@@ -152,11 +152,10 @@ TEST_F(UciOptionTable, TwoNamesForOneSetting) {
         {"setoption name UCI_AnalyseMode value maybe", "", &ANALYSISMODE, 1},
         {"setoption name Move Overhead value 30", "info string set Move Overhead to 30\n", &MoveOverhead, 30},
         {"setoption name MoveOverhead value 40", "info string set MoveOverhead to 40\n", &MoveOverhead, 40},
-        {"setoption name move overhead value 20000", "info string set Move Overhead to 10000\n", &MoveOverhead,
-         10000},
+        {"setoption name move overhead value 20000", "info string set Move Overhead to 10000\n", &MoveOverhead, 10000},
         {"setoption name UCI_ShowWDL value true", "info string set UCI_ShowWDL to true\n", &SHOW_WDL, 1},
-        {"setoption name Syzygy50MoveRule value false", "info string set Syzygy50MoveRule to false\n",
-         &TB_50_MOVE_RULE, 0},
+        {"setoption name Syzygy50MoveRule value false", "info string set Syzygy50MoveRule to false\n", &TB_50_MOVE_RULE,
+         0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(set(c.line), c.echo) << c.line;
@@ -170,7 +169,8 @@ TEST_F(UciOptionTable, HashAndThreadsEchoTheValueInUseWhateverTheCase) {
     EXPECT_EQ(set("setoption name HASH value 100"), "info string set Hash to 64MB\n");
     EXPECT_EQ(set("setoption name threads value 3"), "info string set Threads to 3\n");
     EXPECT_EQ(state.threads->nthreads, 3);
-    EXPECT_EQ(set("setoption name Threads value abc"), "info string Threads value 'abc' is not a number, option unchanged\n");
+    EXPECT_EQ(set("setoption name Threads value abc"),
+              "info string Threads value 'abc' is not a number, option unchanged\n");
     EXPECT_EQ(state.threads->nthreads, 3);
 }
 
@@ -183,15 +183,16 @@ TEST_F(UciOptionTable, NamesMustMatchWholly) {
 }
 
 TEST_F(UciOptionTable, ClearHashEmptiesTheTableAndTheHistories) {
-    for (const char* line : {"setoption name Clear Hash", "setoption name clear hash", "setoption name Clear Hash value x"}) {
+    for (const char* line :
+         {"setoption name Clear Hash", "setoption name clear hash", "setoption name Clear Hash value x"}) {
         storeTTEntry(0x123456789ABCDEFULL, MOVE_NONE, 57, 10, 8, BOUND_EXACT);
-        state.threads[0].killers[3][0] = Move(0x1234);
+        state.threads[0].histories.killers[3][0] = Move(0x1234);
         Move move;
         int value, eval, depth, bound;
         ASSERT_TRUE(getTTEntry(0x123456789ABCDEFULL, 0, &move, &value, &eval, &depth, &bound));
         EXPECT_EQ(set(line), "info string cleared Hash\n") << line;
         EXPECT_FALSE(getTTEntry(0x123456789ABCDEFULL, 0, &move, &value, &eval, &depth, &bound)) << line;
-        EXPECT_EQ(state.threads[0].killers[3][0], MOVE_NONE) << line;
+        EXPECT_EQ(state.threads[0].histories.killers[3][0], MOVE_NONE) << line;
     }
 }
 
