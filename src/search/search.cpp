@@ -119,7 +119,6 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
     if (depth <= 0 && !inCheck) return qsearch(thread, pv, alpha, beta);
     const int d = std::max(0, depth);
 
-    prefetchTTEntry(board->hash);
     pv->length = 0;
     thread->seldepth = rootNode ? 0 : std::max(thread->seldepth, height);
     if (nodeMustStop(thread)) return 0;
@@ -345,7 +344,6 @@ int qsearch(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta) {
     Board* const board = &thread->board;
     const int height = thread->height;
 
-    prefetchTTEntry(board->hash);
     pv->length = 0;
     thread->seldepth = std::max(thread->seldepth, height);
     if (nodeMustStop(thread)) return 0;
