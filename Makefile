@@ -49,14 +49,17 @@ test-sanitize:
 	cmake --build $(SANBUILD) -j $(JOBS)
 	$(call CTEST,$(SANBUILD))
 
-# The best engine with every search parameter a UCI spin option, for SPSA (docs/tuning.md).
+# The best engine with every search parameter a UCI spin option, for SPSA (tools/match/README.md).
 tune:
 	$(CONFIGURE) -B $(TUNEBUILD) -DTESSARYN_TUNE=ON >/dev/null
 	cmake --build $(TUNEBUILD) -j $(JOBS) --target $$(tools/best_engine.sh)
 
-# The parameters reach the search in the tuning build, and only there.
+# The parameters reach the search in the tuning build, and only there; at
+# their defaults it searches as the normal build (the same bench signatures).
 test-tune: tune all
 	python3 tests/uci/tuning_build.py --tune $(TUNEBUILD)/$$(tools/best_engine.sh) --normal $(BUILD)/$$(tools/best_engine.sh)
+	python3 tests/uci/bench_signature.py $(TUNEBUILD)/$$(tools/best_engine.sh) tests/data/bench_signature
+	python3 tests/uci/bench_signature.py $(TUNEBUILD)/$$(tools/best_engine.sh) tests/data/bench_signature_classical classical
 
 windows:
 	$(CONFIGURE) -B $(WINBUILD) -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64 \

@@ -3,14 +3,13 @@
 spin option with its default and range, and a parameter set there changes
 the search (a fixed-depth search visits other nodes; the reduction table
 follows the parameters it is made from) until its default is set again; at
-the defaults the tuning build searches as the normal one (the bench
-signature). The normal build has none of these options.
+the defaults it searches as the normal build, which has none of these
+options. (The Makefile also runs the bench signatures on the tuning build.)
 
   tests/uci/tuning_build.py --tune build-tune/tessaryn-pext --normal build/tessaryn-pext"""
 import argparse
 import os
 import re
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -110,14 +109,6 @@ def test_normal_build(path, declared, tuned_nodes):
     check(engine.finish(10) == 0, "the normal build did not quit cleanly")
 
 
-def test_bench_signature(path):
-    with open(os.path.join(ROOT, "tests", "data", "bench_signature")) as f:
-        expected = int(f.read().split()[0])
-    out = subprocess.run([path, "bench"], capture_output=True, text=True, timeout=600).stdout
-    m = re.search(r"^OVERALL:\s+(\d+) nodes", out, re.MULTILINE)
-    check(m and int(m.group(1)) == expected, f"tuning build bench {m and m.group(1)}, signature {expected}")
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tune", required=True)
@@ -127,7 +118,6 @@ def main():
     check(len(declared) > 40 and set(CHANGES) <= set(declared), f"read {len(declared)} parameters from params.h")
     tuned_nodes = test_tuning_build(args.tune, declared)
     test_normal_build(args.normal, declared, tuned_nodes)
-    test_bench_signature(args.tune)
     for failure in failures:
         print("FAIL:", failure)
     print(f"tuning build: {len(declared)} parameters, {'failed' if failures else 'passed'}")

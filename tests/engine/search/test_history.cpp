@@ -2,10 +2,14 @@
 // what the lookups read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "movegen/movegen.h"
 #include "search/history.h"
+#include "search/historytable.h"
 #include "search/thread.h"
 #include "pool_support.h"
 
@@ -151,6 +155,36 @@ TEST_F(History, NoCounterMoveOrContinuationWithoutAnEarlierMove) {
     fresh->histories.counterMoves[BLACK][PAWN][0] = makeMove(11, D4, NORMAL_MOVE);
     getRefutationMoves(fresh.get(), &killer1, &killer2, &counter);
     EXPECT_EQ(counter, MOVE_NONE) << "at the root";
+}
+
+// Whatever the bonus, even one beyond the limit (a tuned bonus scale may
+// give one), an entry moves toward its sign and stays within the limit.
+TEST(HistoryTable, GravityKeepsEntriesWithinTheLimit) {
+    const int limit = HistoryGravity;
+    struct Case {
+        int entry, bonus;
+    } const cases[] = {
+        {0, limit / 2},      {0, -limit / 2}, {limit, limit},   {-limit, -limit}, {limit, -3 * limit},
+        {-limit, 3 * limit}, {limit - 1, 1},  {-limit + 1, -1}, {1000, 0},        {-limit, 30000},
+    };
+    for (const Case& c : cases) {
+        int16_t entry = int16_t(c.entry);
+        HistoryTable<int16_t, 1>::update(entry, c.bonus);
+        EXPECT_LE(std::abs(int(entry)), limit) << c.entry << " + " << c.bonus;
+        const int moved = entry - c.entry;
+        EXPECT_TRUE(c.bonus > 0 ? moved >= 0 : c.bonus < 0 ? moved <= 0 : moved == 0) << c.entry << " + " << c.bonus;
+    }
+}
+
+// A table added to the record but left out of its clear() fails here.
+TEST(HistoryTable, ClearEmptiesEveryTableOfTheRecord) {
+    auto histories = std::make_unique<SearchHistories>();
+    auto* bytes = reinterpret_cast<unsigned char*>(histories.get());
+    std::memset(bytes, 0x5a, sizeof(SearchHistories));
+    histories->clear();
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizeof(SearchHistories), [](unsigned char b) { return b == 0; }));
+    EXPECT_EQ(histories->killers[MAX_PLY][1], MOVE_NONE);
+    EXPECT_EQ(histories->continuation[1][5][63][5][63], 0);
 }
 
 TEST(CaptureHistory, EnPassantAndPromotionsCountAsCapturingAPawn) {
