@@ -290,11 +290,11 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
                 R += inCheck && thread->pieceStack[height] == KING;
                 R -= stage <= STAGE_GENERATE_QUIET;
                 R -= std::clamp(hist / LmrHistoryDivisor, -LmrHistoryCap, LmrHistoryCap);
-                R = std::min(std::max(R, 1), d - 1);
             } else if (hist < LmrNoisyHistoryLimit) {
                 R = std::min(LmrNoisyMax, LmrNoisyMax - (hist + LmrNoisyHistoryOffset) / LmrNoisyHistoryDivisor);
-                R = std::min(R, d - 1);
             }
+            // At least one ply, whatever the parameters, and never into the quiescence search.
+            R = std::min(std::max(R, 1), d - 1);
         }
 
         if (pvNode && played == 1) {
