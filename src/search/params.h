@@ -66,8 +66,8 @@
     X(TimeMaxAllocPercent, 500, 200, 800, 25, "nor after this, whatever the stability")                        \
     X(TimeHardPercent, 1000, 500, 1500, 50, "the search stops at this share")                                  \
     X(TimeMtgIdealPercent, 67, 30, 120, 3, "the same three with moves to go")                                  \
-    X(TimeMtgMaxAllocPercent, 400, 200, 800, 25, "")                                                           \
-    X(TimeMtgHardPercent, 1000, 500, 1500, 50, "")                                                             \
+    X(TimeMtgMaxAllocPercent, 400, 200, 800, 25, "the cap of the ideal time")                                  \
+    X(TimeMtgHardPercent, 1000, 500, 1500, 50, "the hard stop")                                                \
     X(TimeScoreDropMargin, 10, 4, 30, 1, "a score drop of this, of twice and of four times it each adds time") \
     X(TimeScoreDropFactor, 1050, 1000, 1200, 10, "per thousand, the time for each of those steps")             \
     X(TimeScoreJumpMargin, 15, 5, 40, 1, "a rise of this and of twice it also gets more time")                 \
