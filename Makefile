@@ -4,6 +4,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 BUILD := build
 SANBUILD := build-sanitize
+TUNEBUILD := build-tune
 WINBUILD := build-windows
 ARMBUILD := build-arm64
 WASMBUILD := build-wasm
@@ -17,7 +18,7 @@ WASM_TOOLS := $(shell command -v emcc >/dev/null && command -v node >/dev/null &
 # Debian's emscripten finds its JavaScript modules there.
 EMSDK_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 
-.PHONY: all run tools test test-release test-sanitize test-windows test-arm64 test-wasm windows arm64 wasm package web install clean
+.PHONY: all run tools tune test test-release test-sanitize test-tune test-windows test-arm64 test-wasm windows arm64 wasm package web install clean
 
 all:
 	$(CONFIGURE) -B $(BUILD) >/dev/null
@@ -32,7 +33,7 @@ run: all
 tools: all
 	cmake --build $(BUILD) -j $(JOBS) --target tools
 
-test: test-release test-sanitize $(if $(CROSS_WINDOWS),test-windows) $(if $(CROSS_ARM64),test-arm64) \
+test: test-release test-sanitize test-tune $(if $(CROSS_WINDOWS),test-windows) $(if $(CROSS_ARM64),test-arm64) \
       $(if $(WASM_TOOLS),test-wasm)
 
 # Runs the tests of a build folder, then names each skipped test and its reason.
@@ -47,6 +48,18 @@ test-sanitize:
 	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARYN_SANITIZE=ON >/dev/null
 	cmake --build $(SANBUILD) -j $(JOBS)
 	$(call CTEST,$(SANBUILD))
+
+# The best engine with every search parameter a UCI spin option, for SPSA (tools/match/README.md).
+tune:
+	$(CONFIGURE) -B $(TUNEBUILD) -DTESSARYN_TUNE=ON >/dev/null
+	cmake --build $(TUNEBUILD) -j $(JOBS) --target $$(tools/best_engine.sh)
+
+# The parameters reach the search in the tuning build, and only there; at
+# their defaults it searches as the normal build (the same bench signatures).
+test-tune: tune all
+	python3 tests/uci/tuning_build.py --tune $(TUNEBUILD)/$$(tools/best_engine.sh) --normal $(BUILD)/$$(tools/best_engine.sh)
+	python3 tests/uci/bench_signature.py $(TUNEBUILD)/$$(tools/best_engine.sh) tests/data/bench_signature
+	python3 tests/uci/bench_signature.py $(TUNEBUILD)/$$(tools/best_engine.sh) tests/data/bench_signature_classical classical
 
 windows:
 	$(CONFIGURE) -B $(WINBUILD) -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
@@ -101,4 +114,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX) --component engines
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(WINBUILD) $(ARMBUILD) $(WASMBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(TUNEBUILD) $(WINBUILD) $(ARMBUILD) $(WASMBUILD)

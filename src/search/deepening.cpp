@@ -5,6 +5,7 @@
 #include "movegen/movegen.h"
 #include "search/binding.h"
 #include "search/driver.h"
+#include "search/params.h"
 #include "search/search.h"
 #include "search/settings.h"
 #include "search/thread.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int ASPIRATION_DEPTH = 5;
-constexpr int ASPIRATION_WINDOW = 10;
 constexpr double BOUND_REPORT_DELAY = 2500;  // fail-high and fail-low lines wait this long
 
 // Puts the lines of a completed depth best first, a tie in the order they
@@ -147,13 +146,13 @@ void iterativeDeepening(SearchThread* thread) {
 }
 
 int aspirationWindow(SearchThread* thread) {
-    int alpha = -MATE, beta = MATE, delta = ASPIRATION_WINDOW;
+    int alpha = -MATE, beta = MATE, delta = AspirationWindow;
     int searchDepth = thread->depth;
-    if (thread->depth >= ASPIRATION_DEPTH) {
+    if (thread->depth >= AspirationDepth) {
         // The line's value at the previous depth, its lines ordered alike.
         int previous = thread->values[thread->multiPV];
-        alpha = std::max(-MATE, previous - ASPIRATION_WINDOW);
-        beta = std::min(MATE, previous + ASPIRATION_WINDOW);
+        alpha = std::max(-MATE, previous - AspirationWindow);
+        beta = std::min(MATE, previous + AspirationWindow);
     }
 
     for (;;) {
@@ -174,7 +173,8 @@ int aspirationWindow(SearchThread* thread) {
             beta = std::min(MATE, beta + delta);
             if (-MATE / 2 <= value && value <= MATE / 2) searchDepth--;
         }
-        delta += delta / 2;
+        // Past twice MATE the window is the whole range however it grows.
+        delta = std::min(delta + delta * AspirationGrowth / 100, 2 * MATE);
     }
 }
 

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
-static constexpr int HISTORY_DIVISOR = 512;
-static constexpr int HISTORY_MULTIPLIER = 32;
+#include "search/params.h"
 
 static bool isRealMove(Move move) { return move != MOVE_NONE && move != MOVE_NULL; }
 
-static int historyBonus(int depth) { return std::min(std::max(depth, 0) * std::max(depth, 0), 400); }
-
-// Moves the entry toward +-16384 with steps that shrink near the limit.
-static void updateHistory(int16_t* entry, int delta, int bonus) {
-    *entry = int16_t(*entry + HISTORY_MULTIPLIER * delta - *entry * bonus / HISTORY_DIVISOR);
+static int historyBonus(int depth) {
+    const int d = std::max(depth, 0);
+    return std::min(HistoryBonusScale * d * d, HistoryBonusMax);
 }
 
 static int movingType(const SearchThread* thread, Move move) {
@@ -26,7 +23,7 @@ static int capturedType(const SearchThread* thread, Move move) {
 // The entry lookups serve both the readers (const thread) and the updates.
 template <class Thread>
 static auto* captureEntry(Thread* thread, Move move) {
-    return &thread->chistory[movingType(thread, move)][moveTo(move)][capturedType(thread, move)];
+    return &thread->histories.captures[movingType(thread, move)][moveTo(move)][capturedType(thread, move)];
 }
 
 // The continuation entry of move after the move `back` plies up, or null
@@ -35,10 +32,10 @@ template <class Thread>
 static auto* continuationEntry(Thread* thread, int table, int back, Move move) {
     const int height = thread->height - back;
     const Move earlier = thread->moveStack[height];
-    using Entry = decltype(&thread->continuation[0][0][0][0][0]);
+    auto& continuation = thread->histories.continuation;
+    using Entry = decltype(&continuation[0][0][0][0][0]);
     if (!isRealMove(earlier)) return Entry(nullptr);
-    return &thread->continuation[table][thread->pieceStack[height]][moveTo(earlier)][movingType(thread, move)]
-                                [moveTo(move)];
+    return &continuation[table][thread->pieceStack[height]][moveTo(earlier)][movingType(thread, move)][moveTo(move)];
 }
 
 static int continuationValue(const SearchThread* thread, int table, int back, Move move) {
@@ -49,17 +46,18 @@ static int continuationValue(const SearchThread* thread, int table, int back, Mo
 void getRefutationMoves(const SearchThread* thread, Move* killer1, Move* killer2, Move* counter) {
     const int height = thread->height;
     const Move previous = thread->moveStack[height - 1];
-    *killer1 = thread->killers[height][0];
-    *killer2 = thread->killers[height][1];
+    const SearchHistories& histories = thread->histories;
+    *killer1 = histories.killers[height][0];
+    *killer2 = histories.killers[height][1];
     *counter = isRealMove(previous)
-                 ? thread->cmtable[!thread->board.turn][thread->pieceStack[height - 1]][moveTo(previous)]
+                 ? histories.counterMoves[!thread->board.turn][thread->pieceStack[height - 1]][moveTo(previous)]
                  : MOVE_NONE;
 }
 
 int getHistory(const SearchThread* thread, Move move, int* cmhist, int* fmhist) {
     *cmhist = continuationValue(thread, 0, 1, move);
     *fmhist = continuationValue(thread, 1, 2, move);
-    return thread->butterfly[thread->board.turn][moveFrom(move)][moveTo(move)] + *cmhist + *fmhist;
+    return thread->histories.butterfly[thread->board.turn][moveFrom(move)][moveTo(move)] + *cmhist + *fmhist;
 }
 
 int getCaptureHistory(const SearchThread* thread, Move move) {
@@ -77,7 +75,7 @@ void getCaptureHistories(const SearchThread* thread, const Move* moves, int* sco
 }
 
 void updateKillerMoves(SearchThread* thread, Move move) {
-    Move* killers = thread->killers[thread->height];
+    Move* killers = thread->histories.killers[thread->height];
     if (killers[0] == move) return;
     killers[1] = killers[0];
     killers[0] = move;
@@ -87,10 +85,11 @@ void updateHistoryHeuristics(SearchThread* thread, const Move* quiets, int quiet
     const int height = thread->height;
     const Move best = quiets[quietCount - 1];
     const Move previous = thread->moveStack[height - 1];
+    SearchHistories& histories = thread->histories;
 
     updateKillerMoves(thread, best);
     if (isRealMove(previous))
-        thread->cmtable[!thread->board.turn][thread->pieceStack[height - 1]][moveTo(previous)] = best;
+        histories.counterMoves[!thread->board.turn][thread->pieceStack[height - 1]][moveTo(previous)] = best;
 
     // A first quiet move failing high at shallow depth says little.
     if (depth <= 3 && quietCount == 1) return;
@@ -99,14 +98,14 @@ void updateHistoryHeuristics(SearchThread* thread, const Move* quiets, int quiet
     for (int i = 0; i < quietCount; i++) {
         const Move move = quiets[i];
         const int delta = move == best ? bonus : -bonus;
-        updateHistory(&thread->butterfly[thread->board.turn][moveFrom(move)][moveTo(move)], delta, bonus);
-        if (int16_t* entry = continuationEntry(thread, 0, 1, move)) updateHistory(entry, delta, bonus);
-        if (int16_t* entry = continuationEntry(thread, 1, 2, move)) updateHistory(entry, delta, bonus);
+        histories.butterfly.update(histories.butterfly[thread->board.turn][moveFrom(move)][moveTo(move)], delta);
+        if (int16_t* entry = continuationEntry(thread, 0, 1, move)) histories.continuation.update(*entry, delta);
+        if (int16_t* entry = continuationEntry(thread, 1, 2, move)) histories.continuation.update(*entry, delta);
     }
 }
 
 void updateCaptureHistories(SearchThread* thread, Move best, const Move* tacticals, int tacticalCount, int depth) {
     const int bonus = historyBonus(depth);
     for (int i = 0; i < tacticalCount; i++)
-        updateHistory(captureEntry(thread, tacticals[i]), tacticals[i] == best ? bonus : -bonus, bonus);
+        thread->histories.captures.update(*captureEntry(thread, tacticals[i]), tacticals[i] == best ? bonus : -bonus);
 }

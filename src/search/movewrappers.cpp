@@ -1,11 +1,15 @@
 #include "board/makemove.h"
 #include "search/thread.h"
+#include "tt/transposition.h"
 
 static void record(SearchThread* thread, Board* board, Move move) {
     const int height = thread->height;
     thread->moveStack[height] = move;
     thread->pieceStack[height] = pieceType(board->squares[moveFrom(move)]);
     applyMove(board, move, &thread->undoStack[height]);
+    // The child's table entry loads while the move is checked and the
+    // network's update is queued, before the child's search asks for it.
+    prefetchTTEntry(board->hash);
     nnuePush(&thread->evalState.nnueStack[height + 1], &board->changes);
 }
 
@@ -32,13 +36,12 @@ void applyNullMove(SearchThread* thread, Board* board) {
     const int height = thread->height;
     thread->moveStack[height] = MOVE_NULL;
     applyNullMove(board, &thread->undoStack[height]);
+    prefetchTTEntry(board->hash);
     nnuePush(&thread->evalState.nnueStack[height + 1], &board->changes);
     thread->height++;
 }
 
-void revertNullMove(SearchThread* thread, Board* board) {
-    revertNullMove(board, &thread->undoStack[--thread->height]);
-}
+void revertNullMove(SearchThread* thread, Board* board) { revertNullMove(board, &thread->undoStack[--thread->height]); }
 
 void revert(SearchThread* thread, Board* board, Move move) {
     if (move == MOVE_NULL) {

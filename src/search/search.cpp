@@ -13,6 +13,7 @@
 #include "search/history.h"
 #include "search/movepicker.h"
 #include "search/node.h"
+#include "search/params.h"
 #include "search/settings.h"
 #include "search/thread.h"
 #include "search/timeman.h"
@@ -23,15 +24,17 @@ int LMRTable[64][64];
 
 namespace {
 
-constexpr int LateMovePruningCounts[2][9] = {
+// Quiet moves searched before the rest are pruned, by improving and depth.
+constexpr int LATE_MOVE_PRUNING_DEPTH = 8;
+constexpr int LateMovePruningCounts[2][LATE_MOVE_PRUNING_DEPTH + 1] = {
     {0, 3, 4, 6, 10, 14, 19, 25, 31},
     {0, 5, 7, 11, 17, 26, 36, 48, 63},
 };
-constexpr int FutilityPruningHistoryLimit[2] = {12000, 6000};
-constexpr int CounterMoveHistoryLimit[2] = {0, -1000};
-constexpr int FollowUpMoveHistoryLimit[2] = {-2000, -4000};
-constexpr int CounterMovePruningDepth[2] = {3, 2};
-constexpr int FollowUpMovePruningDepth[2] = {3, 2};
+
+// The parameter pairs that differ when the evaluation improves.
+constexpr int byImproving(int improving, int otherwise, int whenImproving) {
+    return improving ? whenImproving : otherwise;
+}
 
 constexpr double CURRMOVE_REPORT_DELAY = 2500;
 
@@ -63,7 +66,7 @@ enum SingularResult { NOT_SINGULAR, SINGULAR, MULTI_CUT };
 // table move made, except on a multi-cut, where the node is already refuted.
 SingularResult singularity(SearchThread* thread, Move ttMove, int ttValue, int d, int beta, int* cutValue) {
     Board* board = &thread->board;
-    int rBeta = std::max(ttValue - d, -MATE);
+    int rBeta = std::max(ttValue - d * SingularMargin / 8, -MATE);
     revert(thread, board, ttMove);
 
     MovePicker picker;
@@ -82,8 +85,8 @@ SingularResult singularity(SearchThread* thread, Move ttMove, int ttValue, int d
             break;
         }
         quiet ? triedQuiet++ : triedNoisy++;
-        skipQuiets = triedQuiet > 5;
-        if (triedNoisy > 2 && triedQuiet > 5) break;
+        skipQuiets = triedQuiet > SingularQuietCount;
+        if (triedNoisy > SingularNoisyCount && triedQuiet > SingularQuietCount) break;
     }
 
     // Another move beats beta at reduced depth: the node fails high anyway.
@@ -101,8 +104,9 @@ SingularResult singularity(SearchThread* thread, Move ttMove, int ttValue, int d
 }  // namespace
 
 void initSearch() {
+    const double base = LmrBase / 100.0, divisor = LmrDivisor / 100.0;
     for (int d = 1; d < 64; d++)
-        for (int p = 1; p < 64; p++) LMRTable[d][p] = int(0.75 + std::log(double(d)) * std::log(double(p)) / 2.25);
+        for (int p = 1; p < 64; p++) LMRTable[d][p] = int(base + std::log(double(d)) * std::log(double(p)) / divisor);
 }
 
 int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, int depth) {
@@ -115,7 +119,6 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
     if (depth <= 0 && !inCheck) return qsearch(thread, pv, alpha, beta);
     const int d = std::max(0, depth);
 
-    prefetchTTEntry(board->hash);
     pv->length = 0;
     thread->seldepth = rootNode ? 0 : std::max(thread->seldepth, height);
     if (nodeMustStop(thread)) return 0;
@@ -157,20 +160,21 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
     const int eval = ttHit && ttEval != VALUE_NONE ? ttEval : staticEval(thread, board);
     thread->evalStack[height] = eval;
     const int improving = height >= 2 && eval > thread->evalStack[height - 2];
-    thread->killers[height + 1][0] = thread->killers[height + 1][1] = MOVE_NONE;
+    thread->histories.killers[height + 1][0] = thread->histories.killers[height + 1][1] = MOVE_NONE;
 
     PrincipalVariation childPV;
     int value = 0;
 
     if (!inCheck && !pvNode) {
         // Reverse futility: far above beta with little depth left.
-        if (depth <= 8 && eval - 85 * d > beta) return eval;
+        if (depth <= ReverseFutilityDepth && eval - ReverseFutilityMargin * d > beta) return eval;
 
         // Null move: if passing still beats beta, a real move will too.
-        if (eval >= beta && depth >= 2 && thread->moveStack[height - 1] != MOVE_NULL &&
+        if (eval >= beta && depth >= NullMoveDepth && thread->moveStack[height - 1] != MOVE_NULL &&
             thread->moveStack[height - 2] != MOVE_NULL && boardHasNonPawnMaterial(board, board->turn) &&
             !(ttHit && (ttBound & BOUND_UPPER) && ttValue < beta)) {
-            int R = 4 + d / 6 + std::min(3, (eval - beta) / 200);
+            int R = NullMoveReductionBase + d / NullMoveDepthDivisor +
+                    std::min(NullMoveEvalCap, (eval - beta) / NullMoveEvalDivisor);
             applyNullMove(thread, board);
             value = -search(thread, &childPV, -beta, -beta + 1, d - R);
             revert(thread, board, MOVE_NULL);
@@ -180,15 +184,15 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
     }
 
     // ProbCut: a capture that beats beta by a margin at reduced depth.
-    if (depth >= 5 && !pvNode && std::abs(beta) < MATE_IN_MAX &&
-        (eval >= beta || eval + moveBestCaseValue(board) >= beta + 80)) {
-        int rBeta = std::min(beta + 80, MATE_IN_MAX - 1);
+    if (depth >= ProbCutDepth && !pvNode && std::abs(beta) < MATE_IN_MAX &&
+        (eval >= beta || eval + moveBestCaseValue(board) >= beta + ProbCutMargin)) {
+        int rBeta = std::min(beta + ProbCutMargin, MATE_IN_MAX - 1);
         MovePicker picker;
         initNoisyMovePicker(&picker, thread, rBeta - eval);
         Move move;
         while ((move = selectNextMove(&picker, board, 1)) != MOVE_NONE) {
             if (!apply(thread, board, move)) continue;
-            if (depth >= 10) {
+            if (depth >= ProbCutVerifyDepth) {
                 value = -search(thread, &childPV, -rBeta, -rBeta + 1, 1);
                 if (thread->aborted || value < rBeta) {
                     revert(thread, board, move);
@@ -196,7 +200,7 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
                     continue;
                 }
             }
-            value = -search(thread, &childPV, -rBeta, -rBeta + 1, d - 4);
+            value = -search(thread, &childPV, -rBeta, -rBeta + 1, d - ProbCutReduction);
             revert(thread, board, move);
             if (thread->aborted) return 0;
             if (value >= rBeta) return value;
@@ -222,25 +226,32 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
             hist = getHistory(thread, move, &cmhist, &fmhist);
             if (best > -MATE_IN_MAX) {
                 // These stop the later quiet moves; this one is still judged below.
-                if (depth <= 8) {
-                    if (eval + 65 * d <= alpha && hist < FutilityPruningHistoryLimit[improving]) skipQuiets = 1;
-                    if (eval + 65 * d + 209 < alpha) skipQuiets = 1;
-                    if (quietsSeen >= LateMovePruningCounts[improving][d]) skipQuiets = 1;
+                if (depth <= FutilityPruningDepth) {
+                    const int margin = eval + FutilityMargin * d;
+                    const int historyLimit =
+                        byImproving(improving, FutilityHistoryLimit, FutilityHistoryLimitImproving);
+                    if (margin <= alpha && hist < historyLimit) skipQuiets = 1;
+                    if (margin + FutilityMarginNoHistory < alpha) skipQuiets = 1;
                 }
+                if (depth <= LATE_MOVE_PRUNING_DEPTH && quietsSeen >= LateMovePruningCounts[improving][d])
+                    skipQuiets = 1;
                 if (stage > STAGE_COUNTER_MOVE) {
                     int lmrDepth = d - LMRTable[std::min(d, 63)][std::min(played, 63)];
-                    if (cmhist < CounterMoveHistoryLimit[improving] && lmrDepth <= CounterMovePruningDepth[improving])
+                    if (cmhist < byImproving(improving, CounterMoveHistoryLimit, CounterMoveHistoryLimitImproving) &&
+                        lmrDepth <= byImproving(improving, CounterMovePruningDepth, CounterMovePruningDepthImproving))
                         continue;
-                    if (fmhist < FollowUpMoveHistoryLimit[improving] && lmrDepth <= FollowUpMovePruningDepth[improving])
+                    if (fmhist < byImproving(improving, FollowUpMoveHistoryLimit, FollowUpMoveHistoryLimitImproving) &&
+                        lmrDepth <= byImproving(improving, FollowUpMovePruningDepth, FollowUpMovePruningDepthImproving))
                         continue;
                 }
-                if (depth <= 9 && stage > STAGE_GOOD_NOISY && !staticExchangeEvaluation(board, move, -64 * d))
+                if (depth <= SeeQuietDepth && stage > STAGE_GOOD_NOISY &&
+                    !staticExchangeEvaluation(board, move, -SeeQuietMargin * d))
                     continue;
             }
         } else {
             hist = getCaptureHistory(thread, move);
-            if (depth <= 9 && best > -MATE_IN_MAX && stage > STAGE_GOOD_NOISY &&
-                !staticExchangeEvaluation(board, move, -19 * d * d))
+            if (depth <= SeeNoisyDepth && best > -MATE_IN_MAX && stage > STAGE_GOOD_NOISY &&
+                !staticExchangeEvaluation(board, move, -SeeNoisyMargin * d * d))
                 continue;
         }
 
@@ -253,7 +264,8 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
             uciReportCurrentMove(thread, move, played);
 
         int ext;
-        if (!rootNode && depth > 7 && move == ttMove && ttDepth >= d - 2 && (ttBound & BOUND_LOWER)) {
+        if (!rootNode && depth >= SingularDepth && move == ttMove && ttDepth >= d - SingularTableDepthMargin &&
+            (ttBound & BOUND_LOWER)) {
             int cutValue;
             SingularResult singular = singularity(thread, ttMove, ttValue, d, beta, &cutValue);
             if (thread->aborted) {
@@ -263,7 +275,7 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
             if (singular == MULTI_CUT) return cutValue;
             ext = singular == SINGULAR;
         } else {
-            ext = inCheck || (quiet && pvNode && cmhist > 10000 && fmhist > 10000);
+            ext = inCheck || (quiet && pvNode && cmhist > PvExtensionHistory && fmhist > PvExtensionHistory);
         }
         const int newDepth = d + (rootNode ? 0 : ext);
 
@@ -277,12 +289,12 @@ int search(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta, in
                 R += ext;
                 R += inCheck && thread->pieceStack[height] == KING;
                 R -= stage <= STAGE_GENERATE_QUIET;
-                R -= std::clamp(hist / 5000, -2, 2);
-                R = std::min(std::max(R, 1), d - 1);
-            } else if (hist < 2000) {
-                R = std::min(3, 3 - (hist + 4000) / 2000);
-                R = std::min(R, d - 1);
+                R -= std::clamp(hist / LmrHistoryDivisor, -LmrHistoryCap, LmrHistoryCap);
+            } else if (hist < LmrNoisyHistoryLimit) {
+                R = std::min(LmrNoisyMax, LmrNoisyMax - (hist + LmrNoisyHistoryOffset) / LmrNoisyHistoryDivisor);
             }
+            // At least one ply, whatever the parameters, and never into the quiescence search.
+            R = std::min(std::max(R, 1), d - 1);
         }
 
         if (pvNode && played == 1) {
@@ -332,7 +344,6 @@ int qsearch(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta) {
     Board* const board = &thread->board;
     const int height = thread->height;
 
-    prefetchTTEntry(board->hash);
     pv->length = 0;
     thread->seldepth = std::max(thread->seldepth, height);
     if (nodeMustStop(thread)) return 0;
@@ -356,10 +367,10 @@ int qsearch(SearchThread* thread, PrincipalVariation* pv, int alpha, int beta) {
     if (alpha >= beta) return eval;
 
     // Not even winning the opponent's best piece (and promoting) reaches alpha.
-    if (eval + std::max(150, moveBestCaseValue(board)) < alpha) return eval;
+    if (eval + std::max(QsDeltaMargin, moveBestCaseValue(board)) < alpha) return eval;
 
     MovePicker picker;
-    initNoisyMovePicker(&picker, thread, std::max(1, alpha - eval - 110));
+    initNoisyMovePicker(&picker, thread, std::max(1, alpha - eval - QsSeeMargin));
     PrincipalVariation childPV;
     Move move;
     while ((move = selectNextMove(&picker, board, 1)) != MOVE_NONE) {

@@ -7,6 +7,7 @@
 #include "board/makemove.h"
 #include "core/move.h"
 #include "eval/evalstate.h"
+#include "search/historytable.h"
 
 // What one search is asked to do: clock, fixed time or depth, infinite
 // analysis, a mate to find, the number of lines and restrictions of the root moves.
@@ -83,11 +84,7 @@ struct SearchThread {
 
     EvalState evalState;
 
-    Move killers[MAX_PLY + 1][2];
-    Move cmtable[2][6][64];
-    int16_t butterfly[2][64][64];
-    int16_t chistory[6][64][5];
-    int16_t continuation[2][6][64][6][64];
+    SearchHistories histories;
 
     int index;
     int nthreads;

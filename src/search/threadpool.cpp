@@ -104,11 +104,7 @@ void resetThreadPool(SearchThread* threads) {
     for (int i = 0; i < threads->nthreads; i++) {
         SearchThread& thread = threads[i];
         std::memset(&thread.evalState, 0, sizeof thread.evalState);
-        std::memset(thread.killers, 0, sizeof thread.killers);
-        std::memset(thread.cmtable, 0, sizeof thread.cmtable);
-        std::memset(thread.butterfly, 0, sizeof thread.butterfly);
-        std::memset(thread.chistory, 0, sizeof thread.chistory);
-        std::memset(thread.continuation, 0, sizeof thread.continuation);
+        thread.histories.clear();
     }
 }
 

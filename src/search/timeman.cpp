@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "search/params.h"
 #include "search/settings.h"
 #include "search/thread.h"
 
@@ -19,15 +20,15 @@ void initTimeManagment(TimeManager* tm, const SearchLimits* limits) {
         double inc = limits->increment;
         double mtg = limits->movesToGo;
         if (mtg >= 0) {
-            tm->idealUsage = 0.67 * left / (mtg + 5) + inc;
-            tm->maxAlloc = 4.0 * left / (mtg + 7) + inc;
-            tm->maxUsage = inc + 10.0 * left / (mtg + 10);
+            tm->idealUsage = TimeMtgIdealPercent / 100.0 * left / (mtg + 5) + inc;
+            tm->maxAlloc = TimeMtgMaxAllocPercent / 100.0 * left / (mtg + 7) + inc;
+            tm->maxUsage = inc + TimeMtgHardPercent / 100.0 * left / (mtg + 10);
         } else {
-            // Sudden death or increment only: budget from a virtual 50-move horizon.
-            double total = 25.0 * inc + left;
-            tm->idealUsage = 0.9 * total / 50;
-            tm->maxAlloc = 5.0 * total / 50;
-            tm->maxUsage = 10.0 * total / 50;
+            // Sudden death or increment only: budget from a virtual horizon of moves.
+            double total = double(TimeIncrementWeight) * inc + left;
+            tm->idealUsage = TimeIdealPercent / 100.0 * total / TimeHorizon;
+            tm->maxAlloc = TimeMaxAllocPercent / 100.0 * total / TimeHorizon;
+            tm->maxUsage = TimeHardPercent / 100.0 * total / TimeHorizon;
         }
         tm->idealUsage = std::min(tm->idealUsage, left);
         tm->maxAlloc = std::min(tm->maxAlloc, left);
@@ -41,18 +42,19 @@ void updateTimeManagment(TimeManager* tm, int depth) {
     int cur = tm->values[depth], last = tm->values[depth - 1];
 
     // Spend more when the score drops, a little more when it jumps up.
-    if (last > cur + 10) tm->idealUsage *= 1.05;
-    if (last > cur + 20) tm->idealUsage *= 1.05;
-    if (last > cur + 40) tm->idealUsage *= 1.05;
-    if (cur > last + 15) tm->idealUsage *= 1.025;
-    if (cur > last + 30) tm->idealUsage *= 1.05;
+    const double drop = TimeScoreDropFactor / 1000.0;
+    if (last > cur + TimeScoreDropMargin) tm->idealUsage *= drop;
+    if (last > cur + 2 * TimeScoreDropMargin) tm->idealUsage *= drop;
+    if (last > cur + 4 * TimeScoreDropMargin) tm->idealUsage *= drop;
+    if (cur > last + TimeScoreJumpMargin) tm->idealUsage *= TimeScoreJumpFactor / 1000.0;
+    if (cur > last + 2 * TimeScoreJumpMargin) tm->idealUsage *= TimeScoreBigJumpFactor / 1000.0;
 
     tm->pvStability = std::max(tm->pvStability - 1, 0);
-    if (tm->bestMoves[depth] != tm->bestMoves[depth - 1]) tm->pvStability = 9;
+    if (tm->bestMoves[depth] != tm->bestMoves[depth - 1]) tm->pvStability = TimeStabilityMoves;
 }
 
 bool terminateTimeManagment(const TimeManager* tm) {
-    double cutoff = std::min(tm->idealUsage * (1.0 + 0.105 * tm->pvStability), tm->maxAlloc);
+    double cutoff = std::min(tm->idealUsage * (1.0 + TimeStabilityFactor / 1000.0 * tm->pvStability), tm->maxAlloc);
     return elapsedTime(tm) > cutoff;
 }
 

@@ -19,7 +19,7 @@ struct TimeManager {
     double idealUsage;  // no new depth after this, before stability scaling
     double maxAlloc;    // cap of the scaled ideal time
     double maxUsage;    // the search is aborted at this time
-    int pvStability;    // 9 right after the best move changed, down to 0
+    int pvStability;    // TimeStabilityMoves right after the best move changed, down to 0
 };
 
 double getRealTime();

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "nnue/network.h"
+#include "search/params.h"
+#include "search/search.h"
 #include "search/settings.h"
 #include "search/strength.h"
 #include "search/thread.h"
@@ -63,6 +65,16 @@ void setEvalFile(UciState*, const char* path) {
                     layout.hidden, layout.outputBuckets, layout.outputBuckets == 1 ? "" : "s");
     }
 }
+
+#if defined(TESSARYN_TUNE)
+// The reduction table is recomputed after any parameter, whichever it reads.
+template <int* Param>
+int setSearchParam(UciState*, int value) {
+    *Param = value;
+    initSearch();
+    return value;
+}
+#endif
 
 }  // namespace
 
@@ -161,6 +173,17 @@ const UciOption UciOptions[] = {
      .defaultValue = USE_NNUE_DEFAULT,
      .setting = [](UciState*) { return &USE_NNUE; }},
     {.name = "EvalFile", .type = OptionType::String, .defaultText = "<internal>", .applyText = setEvalFile},
+#if defined(TESSARYN_TUNE)
+#define SEARCH_PARAM_OPTION(param, value, low, high, step, about) \
+    {.name = #param,                                              \
+     .type = OptionType::Spin,                                    \
+     .defaultValue = value,                                       \
+     .min = low,                                                  \
+     .max = high,                                                 \
+     .apply = setSearchParam<&param>},
+    SEARCH_PARAMS(SEARCH_PARAM_OPTION)
+#undef SEARCH_PARAM_OPTION
+#endif
 };
 const int UciOptionCount = int(sizeof UciOptions / sizeof UciOptions[0]);
 

@@ -93,20 +93,18 @@ Move randomSpecial(std::mt19937& random, const Board& board, const std::vector<M
 
 void randomiseHistories(SearchThread* thread, std::mt19937& random) {
     std::uniform_int_distribution<int> value(-16384, 16384);
-    for (auto& row : thread->butterfly)
-        for (auto& from : row)
-            for (auto& entry : from) entry = int16_t(value(random));
-    for (auto& piece : thread->chistory)
-        for (auto& to : piece)
-            for (auto& entry : to) entry = int16_t(value(random));
-    for (int16_t* entry = &thread->continuation[0][0][0][0][0], *end = entry + sizeof thread->continuation / 2;
-         entry < end; entry++)
-        *entry = int16_t(value(random));
+    auto randomise = [&](auto& table) {
+        auto* entries = reinterpret_cast<int16_t*>(table.entries);
+        for (size_t i = 0; i < sizeof table.entries / sizeof *entries; i++) entries[i] = int16_t(value(random));
+    };
+    randomise(thread->histories.butterfly);
+    randomise(thread->histories.captures);
+    randomise(thread->histories.continuation);
 }
 
 // The stage a move was handed out at agrees with what the move is.
-void expectStageFits(const SearchThread* thread, const Picked& p, Move table, Move killer1, Move killer2,
-                     Move counter, int threshold) {
+void expectStageFits(const SearchThread* thread, const Picked& p, Move table, Move killer1, Move killer2, Move counter,
+                     int threshold) {
     const Board& board = thread->board;
     switch (p.stage) {
     case STAGE_GENERATE_NOISY: EXPECT_EQ(p.move, table); break;
@@ -124,7 +122,7 @@ void expectStageFits(const SearchThread* thread, const Picked& p, Move table, Mo
 }
 
 class MovePickerWalk : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         pool = makeThreadPool();
         ASSERT_NE(pool, nullptr);
@@ -163,13 +161,13 @@ class MovePickerWalk : public ::testing::Test {
     // Random special moves in the thread record and a random table move.
     Move setSpecials(std::mt19937& random) {
         const Board& board = thread->board;
-        Move* killers = thread->killers[thread->height];
+        Move* killers = thread->histories.killers[thread->height];
         killers[0] = randomSpecial(random, board, elsewhere);
         do killers[1] = randomSpecial(random, board, elsewhere);
         while (killers[1] == killers[0] && killers[0] != MOVE_NONE);
         const Move previous = thread->moveStack[thread->height - 1];
         if (previous != MOVE_NONE && previous != MOVE_NULL)
-            thread->cmtable[!board.turn][thread->pieceStack[thread->height - 1]][moveTo(previous)] =
+            thread->histories.counterMoves[!board.turn][thread->pieceStack[thread->height - 1]][moveTo(previous)] =
                 randomSpecial(random, board, elsewhere);
         return randomSpecial(random, board, elsewhere);
     }
@@ -192,7 +190,8 @@ TEST_F(MovePickerWalk, NormalPickerHandsOutEveryLegalMoveOnceInOrder) {
             std::set<Move> seen, legal;
             int lastStage = 0, lastScore = 0;
             for (const Picked& p : picked) {
-                EXPECT_TRUE(seen.insert(p.move).second) << "handed out twice: " << p.move << " " << fenOf(thread->board);
+                EXPECT_TRUE(seen.insert(p.move).second)
+                    << "handed out twice: " << p.move << " " << fenOf(thread->board);
                 EXPECT_TRUE(moveIsPseudoLegal(&thread->board, p.move)) << p.move;
                 expectStageFits(thread, p, table, killer1, killer2, counter, 0);
                 EXPECT_GE(p.stage, lastStage) << "stages only advance";
@@ -251,7 +250,8 @@ TEST_F(MovePickerWalk, SkippingQuietsLosesNoNoisyMove) {
         const Move table = setSpecials(random);
         Board& board = thread->board;
         std::vector<Move> noisy = generated(board, false);
-        if (!noisy.empty() && random() % 2) thread->killers[thread->height][0] = noisy[random() % noisy.size()];
+        if (!noisy.empty() && random() % 2)
+            thread->histories.killers[thread->height][0] = noisy[random() % noisy.size()];
         MovePicker picker;
         initMovePicker(&picker, thread, table);
         const int skipFrom = int(random() % 4);
@@ -265,7 +265,7 @@ TEST_F(MovePickerWalk, SkippingQuietsLosesNoNoisyMove) {
 }
 
 class MovePickerCases : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         pool = makeThreadPool();
         ASSERT_NE(pool, nullptr);
@@ -295,7 +295,7 @@ TEST_F(MovePickerCases, TableMoveThatDoesNotFitIsSkipped) {
 TEST_F(MovePickerCases, KillerThatIsAGoodCaptureComesOutOnceAsACapture) {
     setPosition("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     const Move capture = parse(thread->board, "e4d5");
-    thread->killers[0][0] = capture;
+    thread->histories.killers[0][0] = capture;
     MovePicker picker;
     initMovePicker(&picker, thread, MOVE_NONE);
     EXPECT_EQ(selectNextMove(&picker, &thread->board, 0), capture);
@@ -311,8 +311,8 @@ TEST_F(MovePickerCases, GoodCapturesComeOutByVictimThenByCaptureHistory) {
     EXPECT_EQ(selectNextMove(&picker, &thread->board, 1), parse(thread->board, "d4c5"));
     EXPECT_EQ(selectNextMove(&picker, &thread->board, 1), parse(thread->board, "d4e5"));
 
-    setPosition("7k/8/8/2n1n3/3P4/8/8/K7 w - - 0 1");  // two knights, equal victims
-    thread->chistory[PAWN][36][KNIGHT] = 2000;         // dxe5 has cut off before
+    setPosition("7k/8/8/2n1n3/3P4/8/8/K7 w - - 0 1");     // two knights, equal victims
+    thread->histories.captures[PAWN][36][KNIGHT] = 2000;  // dxe5 has cut off before
     initNoisyMovePicker(&picker, thread, 0);
     EXPECT_EQ(selectNextMove(&picker, &thread->board, 1), parse(thread->board, "d4e5"));
     EXPECT_EQ(selectNextMove(&picker, &thread->board, 1), parse(thread->board, "d4c5"));
@@ -332,8 +332,8 @@ TEST_F(MovePickerCases, EqualScoresComeOutInGenerationOrder) {
 TEST_F(MovePickerCases, QueenPromotionComesBeforeAnyOtherNoisyMove) {
     // A quiet queen promotion against a capture of the queen with the best history.
     setPosition("4k3/1P6/8/2q5/8/3N4/8/4K3 w - - 0 1");
-    thread->chistory[KNIGHT][34][QUEEN] = 16384;
-    thread->chistory[PAWN][57][PAWN] = -16384;
+    thread->histories.captures[KNIGHT][34][QUEEN] = 16384;
+    thread->histories.captures[PAWN][57][PAWN] = -16384;
     MovePicker picker;
     initNoisyMovePicker(&picker, thread, -10000);
     EXPECT_EQ(selectNextMove(&picker, &thread->board, 1), parse(thread->board, "b7b8q"));

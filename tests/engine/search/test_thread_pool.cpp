@@ -52,12 +52,12 @@ TEST(ThreadPool, ResetClearsLearnedTablesOfEveryRecordOnly) {
         SearchThread& thread = pool.get()[i];
         thread.evalState.evalCache[123] = 456;
         thread.evalState.pawnKingCache[PAWN_KING_CACHE_SIZE - 1].key = 1;
-        thread.killers[MAX_PLY][1] = 77;
-        thread.cmtable[1][5][63] = 88;
-        thread.butterfly[1][63][63] = -5;
-        thread.chistory[5][63][4] = 9;
-        thread.continuation[1][5][63][5][63] = 11;
-        thread.continuation[0][0][0][0][0] = 12;
+        thread.histories.killers[MAX_PLY][1] = 77;
+        thread.histories.counterMoves[1][5][63] = 88;
+        thread.histories.butterfly[1][63][63] = -5;
+        thread.histories.captures[5][63][4] = 9;
+        thread.histories.continuation[1][5][63][5][63] = 11;
+        thread.histories.continuation[0][0][0][0][0] = 12;
         thread.height = 3;
     }
     resetThreadPool(pool.get());
@@ -65,12 +65,12 @@ TEST(ThreadPool, ResetClearsLearnedTablesOfEveryRecordOnly) {
         SearchThread& thread = pool.get()[i];
         EXPECT_EQ(thread.evalState.evalCache[123], 0u);
         EXPECT_EQ(thread.evalState.pawnKingCache[PAWN_KING_CACHE_SIZE - 1].key, 0u);
-        EXPECT_EQ(thread.killers[MAX_PLY][1], MOVE_NONE);
-        EXPECT_EQ(thread.cmtable[1][5][63], MOVE_NONE);
-        EXPECT_EQ(thread.butterfly[1][63][63], 0);
-        EXPECT_EQ(thread.chistory[5][63][4], 0);
-        EXPECT_EQ(thread.continuation[1][5][63][5][63], 0);
-        EXPECT_EQ(thread.continuation[0][0][0][0][0], 0);
+        EXPECT_EQ(thread.histories.killers[MAX_PLY][1], MOVE_NONE);
+        EXPECT_EQ(thread.histories.counterMoves[1][5][63], MOVE_NONE);
+        EXPECT_EQ(thread.histories.butterfly[1][63][63], 0);
+        EXPECT_EQ(thread.histories.captures[5][63][4], 0);
+        EXPECT_EQ(thread.histories.continuation[1][5][63][5][63], 0);
+        EXPECT_EQ(thread.histories.continuation[0][0][0][0][0], 0);
         EXPECT_EQ(thread.index, i);
         EXPECT_EQ(thread.nthreads, 3);
         EXPECT_EQ(thread.height, 3) << "the per-search state is the driver's";

@@ -199,13 +199,13 @@ TEST_F(UciOptionTable, ClearHashEmptiesTheTableAndTheHistories) {
     for (const char* line :
          {"setoption name Clear Hash", "setoption name clear hash", "setoption name Clear Hash value x"}) {
         storeTTEntry(0x123456789ABCDEFULL, MOVE_NONE, 57, 10, 8, BOUND_EXACT);
-        state.threads[0].killers[3][0] = Move(0x1234);
+        state.threads[0].histories.killers[3][0] = Move(0x1234);
         Move move;
         int value, eval, depth, bound;
         ASSERT_TRUE(getTTEntry(0x123456789ABCDEFULL, 0, &move, &value, &eval, &depth, &bound));
         EXPECT_EQ(set(line), "info string cleared Hash\n") << line;
         EXPECT_FALSE(getTTEntry(0x123456789ABCDEFULL, 0, &move, &value, &eval, &depth, &bound)) << line;
-        EXPECT_EQ(state.threads[0].killers[3][0], MOVE_NONE) << line;
+        EXPECT_EQ(state.threads[0].histories.killers[3][0], MOVE_NONE) << line;
     }
 }
 
