@@ -6,10 +6,9 @@
 #include <immintrin.h>
 #endif
 
-constexpr Bitboard Files[8] = {
-    0x0101010101010101ull << 0, 0x0101010101010101ull << 1, 0x0101010101010101ull << 2,
-    0x0101010101010101ull << 3, 0x0101010101010101ull << 4, 0x0101010101010101ull << 5,
-    0x0101010101010101ull << 6, 0x0101010101010101ull << 7};
+constexpr Bitboard Files[8] = {0x0101010101010101ull << 0, 0x0101010101010101ull << 1, 0x0101010101010101ull << 2,
+                               0x0101010101010101ull << 3, 0x0101010101010101ull << 4, 0x0101010101010101ull << 5,
+                               0x0101010101010101ull << 6, 0x0101010101010101ull << 7};
 constexpr Bitboard Ranks[8] = {0xFFull << 0,  0xFFull << 8,  0xFFull << 16, 0xFFull << 24,
                                0xFFull << 32, 0xFFull << 40, 0xFFull << 48, 0xFFull << 56};
 constexpr int Mirror[8] = {0, 1, 2, 3, 3, 2, 1, 0};
@@ -22,9 +21,7 @@ constexpr int relativeRankOf(int colour, int sq) { return colour == WHITE ? rank
 constexpr int relativeSquare(int colour, int sq) { return square(relativeRankOf(colour, sq), fileOf(sq)); }
 constexpr int mirrorFile(int file) { return Mirror[file]; }
 constexpr int relativeSquare32(int colour, int sq) { return 4 * relativeRankOf(colour, sq) + mirrorFile(fileOf(sq)); }
-constexpr Bitboard squaresOfMatchingColour(int sq) {
-    return (LightSquares >> sq) & 1 ? LightSquares : ~LightSquares;
-}
+constexpr Bitboard squaresOfMatchingColour(int sq) { return (LightSquares >> sq) & 1 ? LightSquares : ~LightSquares; }
 
 constexpr Bitboard bit(int sq) { return 1ull << sq; }
 constexpr bool testBit(Bitboard b, int sq) { return (b >> sq) & 1; }

@@ -1,4 +1,5 @@
 // Slider multiplication factors, written by tools/check/find_magics.cpp.
+// clang-format off
 #include "bitboards/attacks.h"
 
 const uint64_t BishopMagics[64] = {

@@ -62,8 +62,7 @@ void initMasks() {
     for (int c = WHITE; c <= BLACK; c++)
         for (int s = 0; s < 64; s++) ForwardFileMasks[c][s] = Files[fileOf(s)] & ForwardRanksMasks[c][rankOf(s)];
 
-    for (int f = 0; f < 8; f++)
-        AdjacentFilesMasks[f] = (f > 0 ? Files[f - 1] : 0) | (f < 7 ? Files[f + 1] : 0);
+    for (int f = 0; f < 8; f++) AdjacentFilesMasks[f] = (f > 0 ? Files[f - 1] : 0) | (f < 7 ? Files[f + 1] : 0);
 
     for (int c = WHITE; c <= BLACK; c++)
         for (int s = 0; s < 64; s++) {

@@ -8,20 +8,18 @@ bool squareIsAttacked(const Board* board, int colour, int sq) {
     Bitboard occupied = board->colours[WHITE] | board->colours[BLACK];
     Bitboard bishops = enemy & (board->pieces[BISHOP] | board->pieces[QUEEN]);
     Bitboard rooks = enemy & (board->pieces[ROOK] | board->pieces[QUEEN]);
-    return (board->pieces[PAWN] & PawnAttacks[colour][sq] & enemy)
-        || (board->pieces[KNIGHT] & KnightAttacks[sq] & enemy)
-        || (bishops && (bishops & bishopAttacks(sq, occupied)))
-        || (rooks && (rooks & rookAttacks(sq, occupied)))
-        || (board->pieces[KING] & KingAttacks[sq] & enemy);
+    return (board->pieces[PAWN] & PawnAttacks[colour][sq] & enemy) ||
+           (board->pieces[KNIGHT] & KnightAttacks[sq] & enemy) ||
+           (bishops && (bishops & bishopAttacks(sq, occupied))) || (rooks && (rooks & rookAttacks(sq, occupied))) ||
+           (board->pieces[KING] & KingAttacks[sq] & enemy);
 }
 
 Bitboard allAttackersToSquare(const Board* board, Bitboard occupied, int sq) {
-    return (board->pieces[KNIGHT] & KnightAttacks[sq])
-         | (board->pieces[KING] & KingAttacks[sq])
-         | (board->pieces[PAWN] & ((board->colours[BLACK] & PawnAttacks[WHITE][sq])
-                                 | (board->colours[WHITE] & PawnAttacks[BLACK][sq])))
-         | ((board->pieces[BISHOP] | board->pieces[QUEEN]) & bishopAttacks(sq, occupied))
-         | ((board->pieces[ROOK] | board->pieces[QUEEN]) & rookAttacks(sq, occupied));
+    return (board->pieces[KNIGHT] & KnightAttacks[sq]) | (board->pieces[KING] & KingAttacks[sq]) |
+           (board->pieces[PAWN] &
+            ((board->colours[BLACK] & PawnAttacks[WHITE][sq]) | (board->colours[WHITE] & PawnAttacks[BLACK][sq]))) |
+           ((board->pieces[BISHOP] | board->pieces[QUEEN]) & bishopAttacks(sq, occupied)) |
+           ((board->pieces[ROOK] | board->pieces[QUEEN]) & rookAttacks(sq, occupied));
 }
 
 Bitboard attackersToKingSquare(const Board* board) {
@@ -41,8 +39,8 @@ Bitboard discoveredAttacks(const Board* board, int sq, int colour) {
 }
 
 bool boardIsDrawn(const Board* board, int height) {
-    return boardDrawnByFiftyMoveRule(board) || boardDrawnByRepetition(board, height)
-        || boardDrawnByInsufficientMaterial(board);
+    return boardDrawnByFiftyMoveRule(board) || boardDrawnByRepetition(board, height) ||
+           boardDrawnByInsufficientMaterial(board);
 }
 
 bool boardDrawnByFiftyMoveRule(const Board* board) { return board->halfMoveCounter > 99; }
@@ -62,7 +60,7 @@ bool boardDrawnByRepetition(const Board* board, int height) {
 
 bool boardDrawnByInsufficientMaterial(const Board* board) {
     const Bitboard minors = board->pieces[KNIGHT] | board->pieces[BISHOP];
-    return !(board->pieces[PAWN] | board->pieces[ROOK] | board->pieces[QUEEN])
-        && (onlyOne(board->colours[WHITE]) || onlyOne(board->colours[BLACK]))
-        && (popcount(minors) <= 1 || (!board->pieces[BISHOP] && popcount(board->pieces[KNIGHT]) <= 2));
+    return !(board->pieces[PAWN] | board->pieces[ROOK] | board->pieces[QUEEN]) &&
+           (onlyOne(board->colours[WHITE]) || onlyOne(board->colours[BLACK])) &&
+           (popcount(minors) <= 1 || (!board->pieces[BISHOP] && popcount(board->pieces[KNIGHT]) <= 2));
 }

@@ -17,8 +17,7 @@ static std::vector<std::string> splitFields(const char* text) {
     for (const char* p = text; *p; p++) {
         if (*p == ' ') {
             if (!current.empty()) fields.push_back(current), current.clear();
-        } else
-            current += *p;
+        } else current += *p;
     }
     if (!current.empty()) fields.push_back(current);
     return fields;
@@ -161,10 +160,8 @@ const char* boardFromFEN(Board* board, const char* fen, bool chess960) {
 }
 
 void squareToString(int sq, char* text) {
-    if (sq == NO_SQUARE)
-        std::strcpy(text, "-");
-    else
-        text[0] = char('a' + fileOf(sq)), text[1] = char('1' + rankOf(sq)), text[2] = '\0';
+    if (sq == NO_SQUARE) std::strcpy(text, "-");
+    else text[0] = char('a' + fileOf(sq)), text[1] = char('1' + rankOf(sq)), text[2] = '\0';
 }
 
 static char* writeCastleRights(const Board* board, char* out) {

@@ -30,8 +30,8 @@ static void applyNormalMove(Board* board, Move move, UndoInfo* undo) {
     updateCastleRights(board, board->castleMasks[from] & board->castleMasks[to]);
 
     if (pieceType(piece) == PAWN && (to ^ from) == 16) {
-        Bitboard enemyPawns = board->pieces[PAWN] & board->colours[!mover] & adjacentFilesMasks(fileOf(from))
-                            & Ranks[mover == WHITE ? 3 : 4];
+        Bitboard enemyPawns = board->pieces[PAWN] & board->colours[!mover] & adjacentFilesMasks(fileOf(from)) &
+                              Ranks[mover == WHITE ? 3 : 4];
         if (enemyPawns) {
             board->epSquare = mover == WHITE ? from + 8 : from - 8;
             board->hash ^= ZobristEnpassKeys[fileOf(from)];
@@ -81,8 +81,8 @@ static void applyPromotionMove(Board* board, Move move, UndoInfo* undo) {
 }
 
 void applyMove(Board* board, Move move, UndoInfo* undo) {
-    static void (*const Appliers[4])(Board*, Move, UndoInfo*) = {
-        applyNormalMove, applyCastleMove, applyEnpassMove, applyPromotionMove};
+    static void (*const Appliers[4])(Board*, Move, UndoInfo*) = {applyNormalMove, applyCastleMove, applyEnpassMove,
+                                                                 applyPromotionMove};
 
     undo->hash = board->hash;
     undo->pawnKingHash = board->pawnKingHash;

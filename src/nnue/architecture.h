@@ -102,7 +102,9 @@ constexpr size_t nnueOutputWeightsAt(const NnueLayout& layout) { return nnueFeat
 constexpr size_t nnueOutputBiasAt(const NnueLayout& layout) {
     return nnueOutputWeightsAt(layout) + size_t(layout.outputBuckets) * 2 * layout.hidden;
 }
-constexpr size_t nnueParameterCount(const NnueLayout& layout) { return nnueOutputBiasAt(layout) + layout.outputBuckets; }
+constexpr size_t nnueParameterCount(const NnueLayout& layout) {
+    return nnueOutputBiasAt(layout) + layout.outputBuckets;
+}
 
 struct NnueHeader {
     uint32_t version, bucketInputs, kingBuckets, mirrored, hidden, outputBuckets, activation, scale, qa, qb;

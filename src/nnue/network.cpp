@@ -140,8 +140,8 @@ int nnueOutput(const NnueNetwork* network, const NnueAccumulator* acc, int sideT
     const int hidden = network->layout.hidden;
     const bool squared = network->activation == NNUE_SCRELU;
     const int16_t* weights = network->outputWeights[outputBucket];
-    int64_t sum = nnueDot(acc->values[sideToMove], weights, hidden, squared)
-                + nnueDot(acc->values[!sideToMove], weights + hidden, hidden, squared);
+    int64_t sum = nnueDot(acc->values[sideToMove], weights, hidden, squared) +
+                  nnueDot(acc->values[!sideToMove], weights + hidden, hidden, squared);
     if (squared) sum /= NNUE_QA;
     const int64_t value = (sum + network->outputBias[outputBucket]) * network->scale / (NNUE_QA * NNUE_QB);
     // Far from the mate scores whatever the weights.

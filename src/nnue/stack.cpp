@@ -14,8 +14,8 @@ namespace {
 
 // One perspective's values for board from the cache entry of its view,
 // which then reflects board: only the pieces that differ cost a row.
-void rebuildFromCache(const NnueNetwork* network, NnueAccumulatorCache* cache, const Board* board,
-                      int perspective, int16_t* values) {
+void rebuildFromCache(const NnueNetwork* network, NnueAccumulatorCache* cache, const Board* board, int perspective,
+                      int16_t* values) {
     const int hidden = network->layout.hidden;
     const int kingSq = kingSquare(board, perspective);
     const NnueViewpoint view = nnueViewpoint(network, perspective, kingSq);

@@ -40,7 +40,8 @@ void excludeMovesChangingTheResult(const Board* board, const TablebaseRoot* root
                                    SearchLimits* limits) {
     int excluded = 0;
     for (int i = 0; i < legalCount; i++) {
-        if (std::find(root->keeping, root->keeping + root->keepingCount, legal[i]) != root->keeping + root->keepingCount)
+        if (std::find(root->keeping, root->keeping + root->keepingCount, legal[i]) !=
+            root->keeping + root->keepingCount)
             continue;
         limits->excludedMoves[excluded++] = legal[i];
         char text[8];
@@ -57,13 +58,13 @@ void reportTablebaseRoot(const Board* board, const TablebaseRoot* root, const Se
     int time = int(getRealTime() - limits->startTime);
     // The tables know the result: no model needed.
     char wdl[32] = "";
-    if (SHOW_WDL)
-        writeWdlField(wdl, sizeof wdl, {value > 0 ? 1000 : 0, value == 0 ? 1000 : 0, value < 0 ? 1000 : 0});
+    if (SHOW_WDL) writeWdlField(wdl, sizeof wdl, {value > 0 ? 1000 : 0, value == 0 ? 1000 : 0, value < 0 ? 1000 : 0});
     char best[8], reply[8] = "";
     moveToString(root->best, best, board->chess960);
     if (root->reply != MOVE_NONE) moveToString(root->reply, reply, board->chess960);
-    std::printf("info depth 1 seldepth 1 multipv 1 score cp %d %stime %d nodes 1 nps %d tbhits 1 hashfull %d pv %s %s\n",
-                value, wdl, time, 1000 / (time + 1), hashfullTT(), best, reply);
+    std::printf(
+        "info depth 1 seldepth 1 multipv 1 score cp %d %stime %d nodes 1 nps %d tbhits 1 hashfull %d pv %s %s\n", value,
+        wdl, time, 1000 / (time + 1), hashfullTT(), best, reply);
     std::fflush(stdout);
 }
 

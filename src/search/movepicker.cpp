@@ -122,8 +122,8 @@ Move selectNextMove(MovePicker* picker, Board* board, int skipQuiets) {
     case STAGE_COUNTER_MOVE:
         picker->stage = STAGE_GENERATE_QUIET;
         if (skipQuiets) picker->counter = MOVE_NONE;
-        else if (picker->counter != picker->tableMove && picker->counter != picker->killer1
-                 && picker->counter != picker->killer2 && moveIsPseudoLegal(board, picker->counter))
+        else if (picker->counter != picker->tableMove && picker->counter != picker->killer1 &&
+                 picker->counter != picker->killer2 && moveIsPseudoLegal(board, picker->counter))
             return picker->counter;
         [[fallthrough]];
 
@@ -156,8 +156,7 @@ Move selectNextMove(MovePicker* picker, Board* board, int skipQuiets) {
         picker->stage = STAGE_DONE;
         [[fallthrough]];
 
-    default:
-        return MOVE_NONE;
+    default: return MOVE_NONE;
     }
 }
 

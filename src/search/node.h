@@ -22,8 +22,7 @@ inline bool nodeMustStop(SearchThread* thread) {
 
     // Thread 0 always finishes depth 1, so that every search has a move to play.
     bool firstDepth = thread->depth <= 1;
-    if (ABORT_SIGNAL.load(std::memory_order_relaxed) && !(firstDepth && thread->index == 0))
-        return abortSearch(thread);
+    if (ABORT_SIGNAL.load(std::memory_order_relaxed) && !(firstDepth && thread->index == 0)) return abortSearch(thread);
     if (firstDepth || (nodes & 1023) != 1023) return false;
     if (timeLimitReached(thread->tm, thread->limits)) return abortSearch(thread);
     uint64_t nodeLimit = thread->limits->nodeLimit;
@@ -33,9 +32,7 @@ inline bool nodeMustStop(SearchThread* thread) {
 
 // A draw varies by one point with the node counter, so that repetitions are
 // not all scored alike.
-inline int drawScore(const SearchThread* thread) {
-    return 1 - int(thread->nodes.load(std::memory_order_relaxed) & 2);
-}
+inline int drawScore(const SearchThread* thread) { return 1 - int(thread->nodes.load(std::memory_order_relaxed) & 2); }
 
 // The static evaluation of the thread's board. Right after a null move the
 // hand-tuned value is the one recorded a ply earlier with the turn passed:

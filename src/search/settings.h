@@ -10,8 +10,8 @@
 extern int MoveOverhead;
 extern int ContemptDrawPenalty;
 extern int ContemptComplexity;
-extern int ANALYSISMODE;     // AnalysisMode, UCI_AnalyseMode
-extern int SHOW_WDL;         // UCI_ShowWDL: info lines with a score carry "wdl W D L"
+extern int ANALYSISMODE;  // AnalysisMode, UCI_AnalyseMode
+extern int SHOW_WDL;      // UCI_ShowWDL: info lines with a score carry "wdl W D L"
 
 extern std::atomic<int> IS_PONDERING;
 extern std::atomic<int> ABORT_SIGNAL;

@@ -13,7 +13,8 @@ int interpolate(int low, int high, double t) { return int(std::lround(low + (hig
 
 // Node budgets grow by factors, so they are interpolated on a log scale.
 uint64_t interpolateNodes(uint64_t low, uint64_t high, double t) {
-    return uint64_t(std::llround(std::exp(std::log(double(low)) + (std::log(double(high)) - std::log(double(low))) * t)));
+    return uint64_t(
+        std::llround(std::exp(std::log(double(low)) + (std::log(double(high)) - std::log(double(low))) * t)));
 }
 
 uint64_t splitMix64(uint64_t x) {

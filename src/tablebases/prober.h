@@ -47,15 +47,15 @@ struct TbDecoder {
     const uint8_t* blockData;
     const uint8_t* firstSymbol;  // u16 per code length from minCodeLength on
     const uint8_t* symbolPairs;
-    const uint8_t* fileEnd;      // no read may reach past this
+    const uint8_t* fileEnd;  // no read may reach past this
     uint8_t* symLen;
-    uint64_t positions;          // index range of the sub-table
+    uint64_t positions;  // index range of the sub-table
     uint32_t sparseEntries;
-    uint32_t blocks;             // entries of blockLengths
-    uint32_t realBlocks;         // blocks present in blockData
+    uint32_t blocks;      // entries of blockLengths
+    uint32_t realBlocks;  // blocks present in blockData
     uint32_t numSymbols;
     uint8_t blockSizeLog2;
-    uint8_t indexBits;           // 0 marks a one-value sub-table
+    uint8_t indexBits;  // 0 marks a one-value sub-table
     uint8_t minCodeLength;
     uint8_t maxCodeLength;
     uint8_t constantValue[2];
@@ -80,8 +80,8 @@ struct TbEntry {
     bool hasPawns;
     bool hasDtm;
     bool hasDtz;
-    char name[16];          // the file name without suffix, white's pieces first
-    uint8_t pieceCounts[16];  // men per table-file piece code
+    char name[16];                 // the file name without suffix, white's pieces first
+    uint8_t pieceCounts[16];       // men per table-file piece code
     std::atomic<uint8_t> corrupt;  // reported once, then withdrawn
 };
 

@@ -26,8 +26,8 @@ void tablebasesSetPath(const char* value) {
     if (value[0] == '\0' || std::strcmp(value, "<empty>") == 0) return;
     tb_init(value);
     TB_LARGEST = TB_MaxCardinality > TB_MaxCardinalityDTM ? TB_MaxCardinality : TB_MaxCardinalityDTM;
-    std::printf("info string Found %d WDL, %d DTM and %d DTZ tablebase files. Largest %d-men\n", numWdl, numDtm,
-                numDtz, TB_LARGEST);
+    std::printf("info string Found %d WDL, %d DTM and %d DTZ tablebase files. Largest %d-men\n", numWdl, numDtm, numDtz,
+                TB_LARGEST);
     std::fflush(stdout);
 }
 

@@ -191,8 +191,8 @@ static TbDecoder* setup_pairs(Cursor* cur, uint64_t positions, int kind, uint8_t
     d->minCodeLength = b[9];
     // Only what keeps shifts and sizes defined is enforced; reads are
     // checked against the file's end when decoding.
-    if (d->indexBits == 0 || d->indexBits > 63 || d->blockSizeLog2 > 32 || blocks > 0xFFFFFFFFull
-        || d->minCodeLength == 0 || d->minCodeLength > d->maxCodeLength || d->maxCodeLength > 63)
+    if (d->indexBits == 0 || d->indexBits > 63 || d->blockSizeLog2 > 32 || blocks > 0xFFFFFFFFull ||
+        d->minCodeLength == 0 || d->minCodeLength > d->maxCodeLength || d->maxCodeLength > 63)
         return fail();
     d->blocks = uint32_t(blocks);
     int h = d->maxCodeLength - d->minCodeLength + 1;

@@ -85,9 +85,9 @@ TbMove* brontel_gen_moves(const TbPosition* pos, TbMove* moves) {
 // Whether the king of colour on sq is attacked, with the given occupancy.
 static bool kingAttacked(const TbPosition* pos, int colour, int sq, uint64_t occupied) {
     uint64_t them = colour == WHITE ? pos->black : pos->white;
-    return (kingAttacks(sq) & pos->kings & them) || (rookAttacks(sq, occupied) & (pos->rooks | pos->queens) & them)
-        || (bishopAttacks(sq, occupied) & (pos->bishops | pos->queens) & them)
-        || (knightAttacks(sq) & pos->knights & them) || (pawnAttacks(colour, sq) & pos->pawns & them);
+    return (kingAttacks(sq) & pos->kings & them) || (rookAttacks(sq, occupied) & (pos->rooks | pos->queens) & them) ||
+           (bishopAttacks(sq, occupied) & (pos->bishops | pos->queens) & them) ||
+           (knightAttacks(sq) & pos->knights & them) || (pawnAttacks(colour, sq) & pos->pawns & them);
 }
 
 bool brontel_do_move(TbPosition* next, const TbPosition* pos, TbMove move) {
@@ -95,7 +95,7 @@ bool brontel_do_move(TbPosition* next, const TbPosition* pos, TbMove move) {
     int colour = pos->whiteToMove ? WHITE : BLACK;
     bool wasOccupied = testBit(pos->white | pos->black, to);
     bool pawnMove = testBit(pos->pawns, from);
-    uint64_t* boards[8] = {&next->white, &next->black, &next->kings, &next->queens,
+    uint64_t* boards[8] = {&next->white, &next->black,   &next->kings,   &next->queens,
                            &next->rooks, &next->bishops, &next->knights, &next->pawns};
     *next = *pos;
     next->whiteToMove = !pos->whiteToMove;
@@ -121,8 +121,7 @@ bool brontel_do_move(TbPosition* next, const TbPosition* pos, TbMove move) {
             next->black &= ~captured;
             next->pawns &= ~captured;
         }
-    } else
-        next->rule50 = wasOccupied ? 0 : uint8_t(pos->rule50 + 1);
+    } else next->rule50 = wasOccupied ? 0 : uint8_t(pos->rule50 + 1);
     uint64_t mover = colour == WHITE ? next->white : next->black;
     return !kingAttacked(next, colour, getlsb(next->kings & mover), next->white | next->black);
 }

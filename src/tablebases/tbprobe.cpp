@@ -101,8 +101,7 @@ int probe_dtz(const TbPosition* pos, int* success) {
         if (v == 1 && tbIsMate(&next)) best = 1;
         else if (wdl > 0) {
             if (v > 0 && v + 1 < best) best = v + 1;
-        } else if (v - 1 < best)
-            best = v - 1;
+        } else if (v - 1 < best) best = v - 1;
         if (*success == 0) return 0;
     }
     return best;
@@ -120,8 +119,8 @@ static unsigned winCode(int distance, int rule50) { return distance + rule50 <= 
 static unsigned lossCode(int distance, int rule50) { return distance + rule50 > 100 ? TB_BLESSED_LOSS : TB_LOSS; }
 
 static unsigned moveBits(const TbPosition* pos, TbMove move) {
-    return unsigned(tbMoveTo(move)) << 4 | unsigned(tbMoveFrom(move)) << 10 | unsigned(tbMovePromotion(move)) << 16
-         | unsigned(tbIsEnPassant(pos, move)) << 19;
+    return unsigned(tbMoveTo(move)) << 4 | unsigned(tbMoveFrom(move)) << 10 | unsigned(tbMovePromotion(move)) << 16 |
+           unsigned(tbIsEnPassant(pos, move)) << 19;
 }
 
 unsigned tb_probe_root(const TbPosition* pos, unsigned* results) {

@@ -15,7 +15,8 @@ static uint64_t piecesOfCode(const TbPosition* pos, int code, bool flip) {
 }
 
 // Squares of the pieces at positions [from, count) of the encoding order.
-static bool gatherSquares(const TbPosition* pos, const TbEncoding* enc, int from, int count, bool flip, int mirror, int* p) {
+static bool gatherSquares(const TbPosition* pos, const TbEncoding* enc, int from, int count, bool flip, int mirror,
+                          int* p) {
     for (int i = from; i < count;) {
         uint64_t b = piecesOfCode(pos, enc->pieceOrder[i], flip);
         if (!b) return false;
@@ -143,8 +144,8 @@ static DecodeResult decompress(const TbDecoder* d, uint64_t idx, const uint8_t**
         int l = d->minCodeLength;
         while (code < d->codeBase[l - d->minCodeLength])
             if (++l > d->maxCodeLength) return DECODE_FAILED;
-        sym = readU16(d->firstSymbol + 2 * (l - d->minCodeLength))
-            + uint32_t((code - d->codeBase[l - d->minCodeLength]) >> (64 - l));
+        sym = readU16(d->firstSymbol + 2 * (l - d->minCodeLength)) +
+              uint32_t((code - d->codeBase[l - d->minCodeLength]) >> (64 - l));
         if (sym >= d->numSymbols) return DECODE_FAILED;
         if (lit < d->symLen[sym] + 1) break;
         lit -= d->symLen[sym] + 1;

@@ -79,7 +79,8 @@ bool initTTWith(uint64_t megabytes, TTAllocator allocate) {
         return false;
     }
     // Not even the smallest table fits at start-up: nothing can work.
-    std::fprintf(stderr, "cannot allocate a %d MB transposition table\n", int((sizeof(TTBucket) << MIN_BUCKET_BITS) >> 20));
+    std::fprintf(stderr, "cannot allocate a %d MB transposition table\n",
+                 int((sizeof(TTBucket) << MIN_BUCKET_BITS) >> 20));
     std::exit(1);
 }
 

@@ -37,17 +37,17 @@ void printRule() { std::printf("================================================
 
 static void printUsage(FILE* out) {
     std::fprintf(out,
-        "Usage: tessaryn [command]\n"
-        "  (no command)                   speak UCI on standard input and output: load\n"
-        "                                 the engine into a chess GUI\n"
-        "  bench [depth threads hashMB nnue|classical]\n"
-        "                                 fixed-depth search of the benchmark positions\n"
-        "                                 (defaults 13 1 16, the UseNNUE default); the\n"
-        "                                 last line is the total \"N nodes M nps\"\n"
-        "  evalbook FILE [depth threads hashMB]\n"
-        "                                 search every FEN line of FILE (defaults 12 1 2)\n"
-        "  --version                      the engine's name and version\n"
-        "  --help                         this text\n");
+                 "Usage: tessaryn [command]\n"
+                 "  (no command)                   speak UCI on standard input and output: load\n"
+                 "                                 the engine into a chess GUI\n"
+                 "  bench [depth threads hashMB nnue|classical]\n"
+                 "                                 fixed-depth search of the benchmark positions\n"
+                 "                                 (defaults 13 1 16, the UseNNUE default); the\n"
+                 "                                 last line is the total \"N nodes M nps\"\n"
+                 "  evalbook FILE [depth threads hashMB]\n"
+                 "                                 search every FEN line of FILE (defaults 12 1 2)\n"
+                 "  --version                      the engine's name and version\n"
+                 "  --help                         this text\n");
 }
 
 void handleCommandLine(int argc, char** argv) {
@@ -116,8 +116,8 @@ void runBenchmark(int argc, char** argv) {
         moveToString(results[i].best, best, 0);
         moveToString(results[i].ponder, ponder, 0);
         float nps = float(1000 * results[i].nodes) / float(results[i].elapsed + 1);
-        std::printf("Bench [# %2d] %5d cp  Best:%6s  Ponder:%6s %12llu nodes %8d nps\n", i + 1, results[i].score,
-                    best, ponder, (unsigned long long)results[i].nodes, int(nps));
+        std::printf("Bench [# %2d] %5d cp  Best:%6s  Ponder:%6s %12llu nodes %8d nps\n", i + 1, results[i].score, best,
+                    ponder, (unsigned long long)results[i].nodes, int(nps));
         total += results[i].nodes;
     }
     printRule();

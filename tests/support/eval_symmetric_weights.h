@@ -13,18 +13,18 @@
 // Input of the same piece on the mirrored square with the other colour.
 inline int mirrorPKInput(int i) {
     if (i < 48) return 112 + ((i + 8) ^ 56) - 8;   // white pawn -> black pawn
-    if (i < 112) return 160 + ((i - 48) ^ 56);      // white king -> black king
-    if (i < 160) return ((i - 112 + 8) ^ 56) - 8;   // black pawn -> white pawn
-    return 48 + ((i - 160) ^ 56);                   // black king -> white king
+    if (i < 112) return 160 + ((i - 48) ^ 56);     // white king -> black king
+    if (i < 160) return ((i - 112 + 8) ^ 56) - 8;  // black pawn -> white pawn
+    return 48 + ((i - 160) ^ 56);                  // black king -> white king
 }
 
 inline int mirrorEGInput(int i) {
-    if (i < 48) return 40 + ((i + 8) ^ 56);         // white pawn -> black pawn
-    if (i < 96) return ((i - 40) ^ 56) - 8;         // black pawn -> white pawn
-    if (i < 160) return 160 + ((i - 96) ^ 56);      // white king -> black king
-    if (i < 224) return 96 + ((i - 160) ^ 56);      // black king -> white king
-    if (i < 288) return 288 + ((i - 224) ^ 56);     // white rook -> black rook
-    return 224 + ((i - 288) ^ 56);                  // black rook -> white rook
+    if (i < 48) return 40 + ((i + 8) ^ 56);      // white pawn -> black pawn
+    if (i < 96) return ((i - 40) ^ 56) - 8;      // black pawn -> white pawn
+    if (i < 160) return 160 + ((i - 96) ^ 56);   // white king -> black king
+    if (i < 224) return 96 + ((i - 160) ^ 56);   // black king -> white king
+    if (i < 288) return 288 + ((i - 224) ^ 56);  // white rook -> black rook
+    return 224 + ((i - 288) ^ 56);               // black rook -> white rook
 }
 
 inline std::vector<std::string> symmetricWeights(int inputs, int hidden, int outputs, int (*mirror)(int),

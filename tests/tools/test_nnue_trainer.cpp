@@ -51,9 +51,11 @@ TEST(NnueTrainer, ReadsPositionsFromTheSideToMovesView) {
     ASSERT_TRUE(parseTrainLine(FixtureLines[4], &p));
     EXPECT_EQ(p.count, 3);
     EXPECT_EQ(p.score, -110);
-    const char* const bad[] = {"", "no bars here", "8/8/8/8/8/8/8/8 w - - | 1",
+    const char* const bad[] = {"",
+                               "no bars here",
+                               "8/8/8/8/8/8/8/8 w - - | 1",
                                "rnbqkbnr/ppppxppp/8/8/8/8/8/8 w | 0 | 1",
-                               "8/8/8/8/8/8/8/4K3 w - - 0 1 | 0 | 0.5",        // no black king
+                               "8/8/8/8/8/8/8/4K3 w - - 0 1 | 0 | 0.5",      // no black king
                                "4k3/8/8/8/8/8/8/3KK3 w - - 0 1 | 0 | 0.5"};  // two white kings
     for (const char* line : bad) EXPECT_FALSE(parseTrainLine(line, &p)) << line;
 }
@@ -165,7 +167,8 @@ TEST(NnueTrainer, GroupingByKingBucketsKeepsEveryPositionInOrderWithinAGroup) {
     groupByKingBuckets(layout, &grouped, &keys, &scratch);
     ASSERT_EQ(grouped.size(), positions.size());
     const auto pairOf = [&layout](const TrainPosition& p) {
-        return std::make_pair(layout.kingBucket[positionKing(p, WHITE)], layout.kingBucket[positionKing(p, BLACK) ^ 56]);
+        return std::make_pair(layout.kingBucket[positionKing(p, WHITE)],
+                              layout.kingBucket[positionKing(p, BLACK) ^ 56]);
     };
     std::set<int> seen, closedGroups;
     for (size_t n = 0; n < grouped.size(); n++) {
@@ -208,78 +211,82 @@ std::vector<const VectorOps*> everyVectorOps() {
 TEST(NnueTrainer, GradientMatchesFiniteDifferences) {
     const std::vector<TrainPosition> positions = fixture();
     for (const LayoutCase& layoutCase : Layouts)
-    for (bool factorised : {false, true})
-    for (const VectorOps* ops : everyVectorOps())
-    for (int hidden : HiddenSizes)
-    for (bool squared : {false, true}) {
-        if (factorised && layoutCase.kingBuckets == std::string("none")) continue;
-        SCOPED_TRACE(nameOf(layoutCase) + (factorised ? " factorised, " : ", ") + ops->name + " hidden " +
-                     std::to_string(hidden) + (squared ? " screlu" : " crelu"));
-        Model model = makeModel(layoutOf(layoutCase, hidden), squared, 3, factorised);
-        if (factorised) splitInputRows(&model, 4);
-        std::vector<float> gradient(model.weights.size(), 0.0f);
-        lossAndGradient(model, positions.data(), positions.size(), 0.6, gradient.data(), *ops);
-        // Every output weight and bias, and the feature weights of one input
-        // of each position in both perspectives (the rows the sparse gradient
-        // touches): its bucket's row and, when factorised, its shared row.
-        std::vector<size_t> checked;
-        for (size_t i = model.featureBias(); i < model.sharedRows(); i++) checked.push_back(i);
-        std::set<size_t> usedRows, usedShared;
-        for (const TrainPosition& p : positions)
-            for (int perspective : {WHITE, BLACK}) {
-                uint16_t features[32];
-                const int count = positionFeatures(model.layout, p, perspective, features);
-                usedRows.insert(features, features + count);
-                for (int i = 0; i < count; i++) usedShared.insert(features[i] % NNUE_BUCKET_INPUTS);
-                const size_t row = features[count - 1], shared = row % NNUE_BUCKET_INPUTS;
-                for (int j = 0; j < hidden; j += 7) {
-                    checked.push_back(row * hidden + j);
-                    if (factorised) checked.push_back(model.sharedRows() + shared * hidden + j);
-                }
-            }
-        // Rows no position has (other buckets, other squares) have no gradient.
-        size_t unused = 0;
-        for (size_t row = 0; row < nnueFeatureInputs(model.layout); row++)
-            if (!usedRows.count(row))
-                for (int j = 0; j < hidden; j++) unused += gradient[row * hidden + j] != 0.0f;
-        if (factorised)
-            for (size_t row = 0; row < size_t(NNUE_BUCKET_INPUTS); row++)
-                if (!usedShared.count(row))
-                    for (int j = 0; j < hidden; j++) unused += gradient[model.sharedRows() + row * hidden + j] != 0.0f;
-        EXPECT_EQ(unused, 0u) << "gradients outside the rows of the inputs present";
-        // Output buckets no position falls in have none either.
-        std::set<int> usedBuckets;
-        for (const TrainPosition& p : positions)
-            usedBuckets.insert(nnueOutputBucket(p.count, layoutCase.outputBuckets));
-        for (int bucket = 0; bucket < layoutCase.outputBuckets; bucket++)
-            if (!usedBuckets.count(bucket)) {
-                EXPECT_EQ(gradient[model.outputBias() + bucket], 0.0f) << bucket;
-            }
-        const double base = lossAndGradient(model, positions.data(), positions.size(), 0.6, nullptr, *ops);
-        int compared = 0, kinks = 0;
-        for (size_t i : checked) {
-            // At 1e-3 a few factorised crelu cases cross clipping edges that the
-            // kink test below misses; at 2e-4 none do.
-            const float saved = model.weights[i], eps = factorised ? 2e-4f : 1e-3f;
-            model.weights[i] = saved + eps;
-            const double up = lossAndGradient(model, positions.data(), positions.size(), 0.6, nullptr, *ops);
-            model.weights[i] = saved - eps;
-            const double down = lossAndGradient(model, positions.data(), positions.size(), 0.6, nullptr, *ops);
-            model.weights[i] = saved;
-            // A step that moves a hidden value across a clipping edge (0 or 1)
-            // has no derivative to compare: its two one-sided slopes differ.
-            const double forward = (up - base) / eps, backward = (base - down) / eps;
-            if (std::abs(forward - backward) > 1e-4 + 0.05 * std::abs(forward + backward)) {
-                kinks++;
-                continue;
-            }
-            const double numeric = (up - down) / (2.0 * eps);
-            EXPECT_NEAR(gradient[i], numeric, 1e-4 + 0.02 * std::abs(numeric)) << "parameter " << i;
-            compared += std::abs(numeric) > 1e-5;
-        }
-        EXPECT_GT(compared, 20) << "too few parameters with a gradient to compare";
-        EXPECT_LT(kinks, int(checked.size()) / 10);
-    }
+        for (bool factorised : {false, true})
+            for (const VectorOps* ops : everyVectorOps())
+                for (int hidden : HiddenSizes)
+                    for (bool squared : {false, true}) {
+                        if (factorised && layoutCase.kingBuckets == std::string("none")) continue;
+                        SCOPED_TRACE(nameOf(layoutCase) + (factorised ? " factorised, " : ", ") + ops->name +
+                                     " hidden " + std::to_string(hidden) + (squared ? " screlu" : " crelu"));
+                        Model model = makeModel(layoutOf(layoutCase, hidden), squared, 3, factorised);
+                        if (factorised) splitInputRows(&model, 4);
+                        std::vector<float> gradient(model.weights.size(), 0.0f);
+                        lossAndGradient(model, positions.data(), positions.size(), 0.6, gradient.data(), *ops);
+                        // Every output weight and bias, and the feature weights of one input
+                        // of each position in both perspectives (the rows the sparse gradient
+                        // touches): its bucket's row and, when factorised, its shared row.
+                        std::vector<size_t> checked;
+                        for (size_t i = model.featureBias(); i < model.sharedRows(); i++) checked.push_back(i);
+                        std::set<size_t> usedRows, usedShared;
+                        for (const TrainPosition& p : positions)
+                            for (int perspective : {WHITE, BLACK}) {
+                                uint16_t features[32];
+                                const int count = positionFeatures(model.layout, p, perspective, features);
+                                usedRows.insert(features, features + count);
+                                for (int i = 0; i < count; i++) usedShared.insert(features[i] % NNUE_BUCKET_INPUTS);
+                                const size_t row = features[count - 1], shared = row % NNUE_BUCKET_INPUTS;
+                                for (int j = 0; j < hidden; j += 7) {
+                                    checked.push_back(row * hidden + j);
+                                    if (factorised) checked.push_back(model.sharedRows() + shared * hidden + j);
+                                }
+                            }
+                        // Rows no position has (other buckets, other squares) have no gradient.
+                        size_t unused = 0;
+                        for (size_t row = 0; row < nnueFeatureInputs(model.layout); row++)
+                            if (!usedRows.count(row))
+                                for (int j = 0; j < hidden; j++) unused += gradient[row * hidden + j] != 0.0f;
+                        if (factorised)
+                            for (size_t row = 0; row < size_t(NNUE_BUCKET_INPUTS); row++)
+                                if (!usedShared.count(row))
+                                    for (int j = 0; j < hidden; j++)
+                                        unused += gradient[model.sharedRows() + row * hidden + j] != 0.0f;
+                        EXPECT_EQ(unused, 0u) << "gradients outside the rows of the inputs present";
+                        // Output buckets no position falls in have none either.
+                        std::set<int> usedBuckets;
+                        for (const TrainPosition& p : positions)
+                            usedBuckets.insert(nnueOutputBucket(p.count, layoutCase.outputBuckets));
+                        for (int bucket = 0; bucket < layoutCase.outputBuckets; bucket++)
+                            if (!usedBuckets.count(bucket)) {
+                                EXPECT_EQ(gradient[model.outputBias() + bucket], 0.0f) << bucket;
+                            }
+                        const double base =
+                            lossAndGradient(model, positions.data(), positions.size(), 0.6, nullptr, *ops);
+                        int compared = 0, kinks = 0;
+                        for (size_t i : checked) {
+                            // At 1e-3 a few factorised crelu cases cross clipping edges that the
+                            // kink test below misses; at 2e-4 none do.
+                            const float saved = model.weights[i], eps = factorised ? 2e-4f : 1e-3f;
+                            model.weights[i] = saved + eps;
+                            const double up =
+                                lossAndGradient(model, positions.data(), positions.size(), 0.6, nullptr, *ops);
+                            model.weights[i] = saved - eps;
+                            const double down =
+                                lossAndGradient(model, positions.data(), positions.size(), 0.6, nullptr, *ops);
+                            model.weights[i] = saved;
+                            // A step that moves a hidden value across a clipping edge (0 or 1)
+                            // has no derivative to compare: its two one-sided slopes differ.
+                            const double forward = (up - base) / eps, backward = (base - down) / eps;
+                            if (std::abs(forward - backward) > 1e-4 + 0.05 * std::abs(forward + backward)) {
+                                kinks++;
+                                continue;
+                            }
+                            const double numeric = (up - down) / (2.0 * eps);
+                            EXPECT_NEAR(gradient[i], numeric, 1e-4 + 0.02 * std::abs(numeric)) << "parameter " << i;
+                            compared += std::abs(numeric) > 1e-5;
+                        }
+                        EXPECT_GT(compared, 20) << "too few parameters with a gradient to compare";
+                        EXPECT_LT(kinks, int(checked.size()) / 10);
+                    }
 }
 
 // The batch goes through in chunks of positions and blocks of the hidden
@@ -294,27 +301,27 @@ TEST(NnueTrainer, BatchGradientIsThePositionsAddedInOrderWhateverTheLoops) {
         bool factorised;
     } cases[] = {{Layouts[0], false}, {Layouts[3], false}, {Layouts[3], true}};
     for (const auto& c : cases)
-    for (int hidden : HiddenSizes) {
-        SCOPED_TRACE(nameOf(c.layout) + (c.factorised ? " factorised" : "") + ", hidden " + std::to_string(hidden));
-        Model model = makeModel(layoutOf(c.layout, hidden), true, 5, c.factorised);
-        if (c.factorised) randomiseSharedRows(&model, 6, 0.1f);
-        std::vector<float> batch(model.weights.size(), 0.0f), oneByOne(model.weights.size(), 0.0f);
-        const double loss =
-            addLossAndGradient(model, positions.data(), positions.size(), 0.7, positions.size(), batch.data());
-        double sum = 0.0;
-        for (const TrainPosition& p : positions)
-            sum += addLossAndGradient(model, &p, 1, 0.7, positions.size(), oneByOne.data());
-        EXPECT_EQ(loss, sum);
-        EXPECT_EQ(batch, oneByOne);
-        if (!avx2VectorOps()) continue;
-        std::vector<float> plain(model.weights.size(), 0.0f), avx2(model.weights.size(), 0.0f);
-        const double plainLoss = addLossAndGradient(model, positions.data(), positions.size(), 0.7, positions.size(),
-                                                    plain.data(), plainVectorOps());
-        const double avx2Loss = addLossAndGradient(model, positions.data(), positions.size(), 0.7, positions.size(),
-                                                   avx2.data(), *avx2VectorOps());
-        EXPECT_EQ(plainLoss, avx2Loss);
-        EXPECT_EQ(plain, avx2);
-    }
+        for (int hidden : HiddenSizes) {
+            SCOPED_TRACE(nameOf(c.layout) + (c.factorised ? " factorised" : "") + ", hidden " + std::to_string(hidden));
+            Model model = makeModel(layoutOf(c.layout, hidden), true, 5, c.factorised);
+            if (c.factorised) randomiseSharedRows(&model, 6, 0.1f);
+            std::vector<float> batch(model.weights.size(), 0.0f), oneByOne(model.weights.size(), 0.0f);
+            const double loss =
+                addLossAndGradient(model, positions.data(), positions.size(), 0.7, positions.size(), batch.data());
+            double sum = 0.0;
+            for (const TrainPosition& p : positions)
+                sum += addLossAndGradient(model, &p, 1, 0.7, positions.size(), oneByOne.data());
+            EXPECT_EQ(loss, sum);
+            EXPECT_EQ(batch, oneByOne);
+            if (!avx2VectorOps()) continue;
+            std::vector<float> plain(model.weights.size(), 0.0f), avx2(model.weights.size(), 0.0f);
+            const double plainLoss = addLossAndGradient(model, positions.data(), positions.size(), 0.7,
+                                                        positions.size(), plain.data(), plainVectorOps());
+            const double avx2Loss = addLossAndGradient(model, positions.data(), positions.size(), 0.7, positions.size(),
+                                                       avx2.data(), *avx2VectorOps());
+            EXPECT_EQ(plainLoss, avx2Loss);
+            EXPECT_EQ(plain, avx2);
+        }
 }
 
 TEST(NnueTrainer, LossFallsOnASmallFixture) {
@@ -356,30 +363,30 @@ TEST(NnueTrainer, QuantisedNetworkEvaluatesAsTheModel) {
     initEngineOnce();
     static NnueNetwork net;
     for (const LayoutCase& layoutCase : Layouts)
-    for (bool squared : {false, true})
-    for (int scale : {NNUE_OUTPUT_SCALE, 217}) {
-        SCOPED_TRACE(nameOf(layoutCase) + (squared ? " screlu" : " crelu") + " scale " + std::to_string(scale));
-        Model model = makeModel(layoutOf(layoutCase, 80), squared, 21);
-        model.scale = scale;
-        const std::vector<uint8_t> bytes = quantise(model);
-        ASSERT_EQ(bytes.size(), nnueFileBytes(model.layout));
-        NnueHeader header;
-        NnueLayout declared;
-        ASSERT_TRUE(nnueReadHeader(bytes.data(), bytes.size(), &header));
-        ASSERT_TRUE(nnueHeaderLayout(header, &declared));
-        EXPECT_TRUE(sameLayout(declared, model.layout));
-        EXPECT_EQ(header.activation, uint32_t(squared ? NNUE_SCRELU : NNUE_CRELU));
-        ASSERT_EQ(nnueParse(&net, bytes.data(), bytes.size()), nullptr);
-        const Model rounded = dequantised(bytes, model);
-        for (const char* line : FixtureLines) {
-            TrainPosition p;
-            ASSERT_TRUE(parseTrainLine(line, &p));
-            const std::string text = line;
-            const Board board = boardFrom(text.substr(0, text.find('|')));
-            const double expected = modelOutput(rounded, p) * scale;
-            EXPECT_NEAR(nnueEvaluateBoard(&net, &board), expected, 1.5) << line;
-        }
-    }
+        for (bool squared : {false, true})
+            for (int scale : {NNUE_OUTPUT_SCALE, 217}) {
+                SCOPED_TRACE(nameOf(layoutCase) + (squared ? " screlu" : " crelu") + " scale " + std::to_string(scale));
+                Model model = makeModel(layoutOf(layoutCase, 80), squared, 21);
+                model.scale = scale;
+                const std::vector<uint8_t> bytes = quantise(model);
+                ASSERT_EQ(bytes.size(), nnueFileBytes(model.layout));
+                NnueHeader header;
+                NnueLayout declared;
+                ASSERT_TRUE(nnueReadHeader(bytes.data(), bytes.size(), &header));
+                ASSERT_TRUE(nnueHeaderLayout(header, &declared));
+                EXPECT_TRUE(sameLayout(declared, model.layout));
+                EXPECT_EQ(header.activation, uint32_t(squared ? NNUE_SCRELU : NNUE_CRELU));
+                ASSERT_EQ(nnueParse(&net, bytes.data(), bytes.size()), nullptr);
+                const Model rounded = dequantised(bytes, model);
+                for (const char* line : FixtureLines) {
+                    TrainPosition p;
+                    ASSERT_TRUE(parseTrainLine(line, &p));
+                    const std::string text = line;
+                    const Board board = boardFrom(text.substr(0, text.find('|')));
+                    const double expected = modelOutput(rounded, p) * scale;
+                    EXPECT_NEAR(nnueEvaluateBoard(&net, &board), expected, 1.5) << line;
+                }
+            }
 }
 
 // The file holds bucket row plus shared row: the sum is what is clamped, the
@@ -390,8 +397,8 @@ TEST(NnueTrainer, AFactorisedModelIsClampedOnItsFoldedWeights) {
     const struct {
         float bucket, shared;
         float folded, sharedAfter;
-    } cases[] = {{3.0f, 2.0f, 3.5f, 2.0f},   {-3.0f, -2.0f, -3.5f, -2.0f}, {-1.0f, 5.0f, 2.5f, 3.5f},
-                 {6.0f, 3.4f, 3.5f, 3.4f},   {-3.0f, 3.0f, 0.0f, 3.0f},    {1.25f, -0.5f, 0.75f, -0.5f}};
+    } cases[] = {{3.0f, 2.0f, 3.5f, 2.0f}, {-3.0f, -2.0f, -3.5f, -2.0f}, {-1.0f, 5.0f, 2.5f, 3.5f},
+                 {6.0f, 3.4f, 3.5f, 3.4f}, {-3.0f, 3.0f, 0.0f, 3.0f},    {1.25f, -0.5f, 0.75f, -0.5f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.bucket) + " + " + std::to_string(c.shared));
         model.weights[index] = c.bucket;
@@ -421,39 +428,40 @@ TEST(NnueTrainer, AFactorisedNetworkIsWrittenWithTheSharedRowsFoldedIn) {
     initEngineOnce();
     static NnueNetwork net;
     for (const LayoutCase& layoutCase : {Layouts[1], Layouts[3]})
-    for (bool squared : {false, true}) {
-        SCOPED_TRACE(nameOf(layoutCase) + (squared ? " screlu" : " crelu"));
-        Model model = makeModel(layoutOf(layoutCase, 80), squared, 21, true);
-        randomiseSharedRows(&model, 22, 0.4f);
-        const auto onGrid = [&model](size_t from, size_t to, double scale) {
-            for (size_t i = from; i < to; i++) model.weights[i] = float(std::lround(model.weights[i] * scale) / scale);
-        };
-        onGrid(0, model.outputWeights(), NNUE_QA);
-        onGrid(model.outputWeights(), model.outputBias(), NNUE_QB);
-        onGrid(model.outputBias(), model.sharedRows(), double(NNUE_QA) * NNUE_QB);
-        onGrid(model.sharedRows(), model.weights.size(), NNUE_QA);
-        const std::vector<uint8_t> bytes = quantise(model);
-        ASSERT_EQ(bytes.size(), nnueFileBytes(model.layout));
-        ASSERT_EQ(nnueParse(&net, bytes.data(), bytes.size()), nullptr);
-        Model unshared = model;  // the shared rows left out
-        unshared.factorised = false;
-        unshared.weights.resize(unshared.sharedRows());
-        for (const std::string& line : linesWithKingsApart()) {
-            SCOPED_TRACE(line);
-            TrainPosition p;
-            ASSERT_TRUE(parseTrainLine(line, &p));
-            if (line == KingsApartLine) {
-                ASSERT_NE(model.layout.kingBucket[positionKing(p, WHITE)],
-                          model.layout.kingBucket[positionKing(p, BLACK) ^ 56]);
+        for (bool squared : {false, true}) {
+            SCOPED_TRACE(nameOf(layoutCase) + (squared ? " screlu" : " crelu"));
+            Model model = makeModel(layoutOf(layoutCase, 80), squared, 21, true);
+            randomiseSharedRows(&model, 22, 0.4f);
+            const auto onGrid = [&model](size_t from, size_t to, double scale) {
+                for (size_t i = from; i < to; i++)
+                    model.weights[i] = float(std::lround(model.weights[i] * scale) / scale);
+            };
+            onGrid(0, model.outputWeights(), NNUE_QA);
+            onGrid(model.outputWeights(), model.outputBias(), NNUE_QB);
+            onGrid(model.outputBias(), model.sharedRows(), double(NNUE_QA) * NNUE_QB);
+            onGrid(model.sharedRows(), model.weights.size(), NNUE_QA);
+            const std::vector<uint8_t> bytes = quantise(model);
+            ASSERT_EQ(bytes.size(), nnueFileBytes(model.layout));
+            ASSERT_EQ(nnueParse(&net, bytes.data(), bytes.size()), nullptr);
+            Model unshared = model;  // the shared rows left out
+            unshared.factorised = false;
+            unshared.weights.resize(unshared.sharedRows());
+            for (const std::string& line : linesWithKingsApart()) {
+                SCOPED_TRACE(line);
+                TrainPosition p;
+                ASSERT_TRUE(parseTrainLine(line, &p));
+                if (line == KingsApartLine) {
+                    ASSERT_NE(model.layout.kingBucket[positionKing(p, WHITE)],
+                              model.layout.kingBucket[positionKing(p, BLACK) ^ 56]);
+                }
+                const Board board = boardFrom(line.substr(0, line.find('|')));
+                const double expected = modelOutput(model, p) * NNUE_OUTPUT_SCALE;
+                EXPECT_NEAR(nnueEvaluateBoard(&net, &board), expected, 1.5);
+                // Twice the tolerance: a fold skipped (or made twice) fails the check above.
+                EXPECT_GT(std::abs(modelOutput(unshared, p) * NNUE_OUTPUT_SCALE - expected), 3.0)
+                    << "the shared rows should weigh in this fixture";
             }
-            const Board board = boardFrom(line.substr(0, line.find('|')));
-            const double expected = modelOutput(model, p) * NNUE_OUTPUT_SCALE;
-            EXPECT_NEAR(nnueEvaluateBoard(&net, &board), expected, 1.5);
-            // Twice the tolerance: a fold skipped (or made twice) fails the check above.
-            EXPECT_GT(std::abs(modelOutput(unshared, p) * NNUE_OUTPUT_SCALE - expected), 3.0)
-                << "the shared rows should weigh in this fixture";
         }
-    }
 }
 
 }  // namespace

@@ -97,14 +97,14 @@ TEST(NnueTrainingData, FiltersDropWhatTheyName) {
         FilterVerdict allOn;  // with every filter on
     } cases[] = {
         {"4k3/8/8/8/8/8/3PP3/4K3 w - - 0 30", 50, "d2d4", FILTER_KEEP},
-        {"4k3/8/8/8/8/8/3PP3/4K3 w - - 0 3", 50, "d2d4", FILTER_PLY},     // ply 4
-        {"4k3/8/8/8/8/8/3PP3/4K3 b - - 0 5", 50, "e8d7", FILTER_KEEP},    // ply 9
+        {"4k3/8/8/8/8/8/3PP3/4K3 w - - 0 3", 50, "d2d4", FILTER_PLY},   // ply 4
+        {"4k3/8/8/8/8/8/3PP3/4K3 b - - 0 5", 50, "e8d7", FILTER_KEEP},  // ply 9
         {"4k3/8/8/8/8/8/3PP3/4K3 w - - 0 30", -701, "d2d4", FILTER_SCORE},
         {"4k3/8/8/8/8/8/3PP3/4K3 w - - 0 30", 700, "d2d4", FILTER_KEEP},  // the limit itself is kept
         {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 30", 0, "e4d5", FILTER_TACTICAL},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 30", 0, "e5d6", FILTER_TACTICAL},  // en passant
         {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 30", 0, "b7b8q", FILTER_TACTICAL},
-        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 30", 0, "e1g1", FILTER_KEEP},  // castling takes no piece
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 30", 0, "e1g1", FILTER_KEEP},   // castling takes no piece
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 30", 0, nullptr, FILTER_KEEP},  // no move known: kept
         {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 30", 0, "e1e2", FILTER_TACTICAL},
         {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 30", 0, "e1d1", FILTER_IN_CHECK},

@@ -20,14 +20,14 @@ struct RoundTripCase {
 };
 
 const RoundTripCase RoundTrips[] = {
-    {StartPosition, false},                                                            // all 32 men
-    {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 3 20", false},                                    // some rights, Black
-    {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", false},          // en passant, White
-    {"rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 3", false},           // en passant, Black
-    {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true},       // Chess960 rights
-    {"2r1kr2/8/8/8/8/8/8/1R2K1R1 b Gc - 0 1", true},                                   // inner rooks, one each
-    {"rknrqbbn/pppppppp/8/8/8/8/PPPPPPPP/RKNRQBBN w DAda - 0 1", true},                // a Chess960 start
-    {"8/1Q6/8/8/8/2k5/8/QQK5 b - - 99 300", false},                                    // promoted men, counters
+    {StartPosition, false},                                                       // all 32 men
+    {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 3 20", false},                               // some rights, Black
+    {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", false},     // en passant, White
+    {"rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 3", false},      // en passant, Black
+    {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true},  // Chess960 rights
+    {"2r1kr2/8/8/8/8/8/8/1R2K1R1 b Gc - 0 1", true},                              // inner rooks, one each
+    {"rknrqbbn/pppppppp/8/8/8/8/PPPPPPPP/RKNRQBBN w DAda - 0 1", true},           // a Chess960 start
+    {"8/1Q6/8/8/8/2k5/8/QQK5 b - - 99 300", false},                               // promoted men, counters
 };
 
 TEST(TrainingData, RecordsRoundTripThroughTheirBytes) {
@@ -122,9 +122,9 @@ TEST(TrainingData, DamagedShardsAreRefusedWhole) {
         std::vector<uint8_t> bytes;
         const char* reason;
     } cases[] = {
-        {"truncated", truncated, "size"}, {"a byte too many", extended, "size"},
-        {"a flipped bit", flipped, "checksum"}, {"another magic", magic, "not a training data shard"},
-        {"another version", version, "version"}, {"records missing", headerOnly, "size"},
+        {"truncated", truncated, "size"},           {"a byte too many", extended, "size"},
+        {"a flipped bit", flipped, "checksum"},     {"another magic", magic, "not a training data shard"},
+        {"another version", version, "version"},    {"records missing", headerOnly, "size"},
         {"an invalid record", invalid, "record 1"}, {"empty", {}, "not a training data shard"},
     };
     for (const Case& c : cases) {
@@ -141,8 +141,8 @@ TEST(TrainingData, UnfinishedWritesAreNeverRead) {
     TempDir dir;
     std::ofstream(dir.file("b.tstd.tmp"), std::ios::binary).write("x", 1);
     const std::vector<uint8_t> bytes = encodeShard(sampleRecords());
-    std::ofstream(dir.file("c.tstd.tmp"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                  std::streamsize(bytes.size()));
+    std::ofstream(dir.file("c.tstd.tmp"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::vector<TrainingRecord> back;
     std::string error;
     EXPECT_FALSE(readShard(dir.file("c.tstd.tmp"), &back, &error)) << "even a complete one under that name";
@@ -240,8 +240,8 @@ TEST(TrainingData, ManifestsRoundTripAndRefuseDamage) {
     EXPECT_NE(settingsDifference(back.settings, {{"seed", "7"}}), "");
 
     const std::string text = manifestText(manifest);
-    for (const std::string& damaged : {text.substr(1), text + "shard x games 1\n", text + "bogus 1\n",
-                                       text.substr(0, text.size() - 10) + "\n"})
+    for (const std::string& damaged :
+         {text.substr(1), text + "shard x games 1\n", text + "bogus 1\n", text.substr(0, text.size() - 10) + "\n"})
         EXPECT_FALSE(parseManifest(damaged, &back, &error)) << damaged;
 }
 

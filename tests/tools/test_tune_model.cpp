@@ -53,8 +53,8 @@ TEST(TuneModel, FeaturesFollowTheBoard) {
     Board board = boardFrom("4k3/8/8/3PK3/8/8/8/7r w - - 0 60");
     Sample s = makeSample(board, 150, 1.0f);
     EXPECT_EQ(s.psqtCount, 4);
-    EXPECT_EQ(s.pkCount, 3);  // two kings and the pawn
-    EXPECT_EQ(s.egCount, 4);  // the rook ending adds the rook
+    EXPECT_EQ(s.pkCount, 3);                            // two kings and the pawn
+    EXPECT_EQ(s.egCount, 4);                            // the rook ending adds the rook
     EXPECT_FLOAT_EQ(s.mgWeight, (256 - 235) / 256.0f);  // phase 22: p = (22 * 256 + 12) / 24 = 235
     EXPECT_FLOAT_EQ(s.tempo, 20.0f);
 

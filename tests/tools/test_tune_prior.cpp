@@ -81,8 +81,8 @@ TEST(TunePrior, HeldOutLossChoosesTheStrength) {
         Params params;
         ShrinkageChoice choice = fitChoosingShrinkage(&params, &train, valid, fullBatchConfig(&prior, 0), strengths);
         ASSERT_EQ(choice.validLosses.size(), strengths.size()) << c.what;
-        size_t best = size_t(std::min_element(choice.validLosses.begin(), choice.validLosses.end()) -
-                             choice.validLosses.begin());
+        size_t best =
+            size_t(std::min_element(choice.validLosses.begin(), choice.validLosses.end()) - choice.validLosses.begin());
         EXPECT_EQ(choice.strength, strengths[best]) << c.what;
         EXPECT_EQ(choice.strength > 0, c.wantsShrinkage) << c.what;
         EXPECT_DOUBLE_EQ(choice.result.validLoss, choice.validLosses[best]) << c.what;
@@ -95,7 +95,7 @@ TEST(TunePrior, HeldOutLossChoosesTheStrength) {
 
 TEST(TunePrior, MinimumCountHoldsEntriesAtThePriorAndFixedEntriesStay) {
     Params prior, start;
-    start.v[PSQT_MG + KING_B8] = 300;        // rare: falls back to the prior
+    start.v[PSQT_MG + KING_B8] = 300;  // rare: falls back to the prior
     const int pawnA1 = PSQT_MG + 0, kingG1 = PSQT_EG + 5 * 64 + 6;
     start.v[pawnA1] = 7, start.v[kingG1] = -40;  // fixed: keep their values whatever the prior says
     prior.v[pawnA1] = 1, prior.v[kingG1] = 1;
@@ -148,7 +148,8 @@ TEST(TunePrior, PenaltyGradientsMatchFiniteDifferences) {
 
 TEST(TunePrior, ProvisionalTablesAreReadAsThePrior) {
     Params prior;
-    ASSERT_TRUE(readTableSource(std::string(TESSARYN_SOURCE_DIR) + "/tools/tune/provisional_psqt_tables.cpp.in", &prior));
+    ASSERT_TRUE(
+        readTableSource(std::string(TESSARYN_SOURCE_DIR) + "/tools/tune/provisional_psqt_tables.cpp.in", &prior));
     EXPECT_EQ(prior.v[PSQT_MG + 1 * 64 + 56], -167.0f);  // knight a8
     EXPECT_EQ(prior.v[PSQT_EG + 5 * 64 + 63], -133.0f);  // king h8
     EXPECT_EQ(prior.v[PK_W], 0.0f);                      // networks untouched

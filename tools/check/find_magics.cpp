@@ -64,6 +64,7 @@ int main() {
                                                 0x2CA804A100200020ull, 0x0204042200000900ull, 0x2002121024000002ull,
                                                 0xFC0A66C64A7EF576ull, 0x7FFDFDFCBD79FFFFull};
     std::printf("// Slider multiplication factors, written by tools/check/find_magics.cpp.\n");
+    std::printf("// clang-format off\n");  // the layout is this tool's: it rewrites the file
     std::printf("#include \"bitboards/attacks.h\"\n\n");
     printTable("BishopMagics", BishopDirections, BishopFirstRank);
     std::printf("\n");

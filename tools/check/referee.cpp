@@ -47,8 +47,7 @@ static void answer(const std::string& request) {
         while (in >> word && word != "moves") fen += word + " ";
 
     Board board;
-    if (const char* error = boardFromFEN(&board, fen.c_str(), chess960))
-        return (void)std::printf("error %s\n", error);
+    if (const char* error = boardFromFEN(&board, fen.c_str(), chess960)) return (void)std::printf("error %s\n", error);
     while (in >> word) {
         if (word == "moves") continue;
         Move move = findLegalMove(&board, word);

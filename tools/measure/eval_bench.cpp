@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     long long evaluations = (long long)rounds * count;
-    std::printf("%lld evaluations in %.3f s: %.0f evaluations/s, %.1f ns each (checksum %lld)\n", evaluations,
-                seconds, evaluations / seconds, 1e9 * seconds / evaluations, checksum);
+    std::printf("%lld evaluations in %.3f s: %.0f evaluations/s, %.1f ns each (checksum %lld)\n", evaluations, seconds,
+                evaluations / seconds, 1e9 * seconds / evaluations, checksum);
     return 0;
 }

@@ -184,8 +184,9 @@ int runText(const Options& o) {
             positions++;
         }
         std::fflush(to);
-        if ((game + 1) % 50 == 0) std::fprintf(stderr, "seed %llu: %d games, %ld positions\n",
-                                               (unsigned long long)o.seed, game + 1, positions);
+        if ((game + 1) % 50 == 0)
+            std::fprintf(stderr, "seed %llu: %d games, %ld positions\n", (unsigned long long)o.seed, game + 1,
+                         positions);
     }
     std::fclose(out);
     if (heldOut) std::fclose(heldOut);
@@ -203,7 +204,8 @@ std::string hex64(uint64_t value) {
 // A file named by its content, so a moved copy still matches.
 std::string fileIdentity(const std::string& path, const std::vector<std::string>& lines) {
     uint64_t hash = fnv1a64(nullptr, 0);
-    for (const std::string& line : lines) hash = fnv1a64(reinterpret_cast<const uint8_t*>(line.data()), line.size(), hash);
+    for (const std::string& line : lines)
+        hash = fnv1a64(reinterpret_cast<const uint8_t*>(line.data()), line.size(), hash);
     const size_t slash = path.find_last_of('/');
     return (slash == std::string::npos ? path : path.substr(slash + 1)) + " " + std::to_string(lines.size()) +
            " lines fnv1a64:" + hex64(hash);

@@ -81,9 +81,8 @@ bool parseOptions(int argc, char** argv, TrainOptions* o) {
     }
     return !o->data.empty() && !o->out.empty() && o->outputBuckets >= 1 &&
            o->outputBuckets <= NNUE_MAX_OUTPUT_BUCKETS && o->batch > 0 && o->threads > 0 && o->epochs >= 0 &&
-           o->lambda >= 0.0 && o->lambda <= 1.0 && o->scale > 0 &&
-           o->scale <= NNUE_MAX_OUTPUT_SCALE && o->schedule.rate > 0.0 && o->schedule.dropEvery > 0.0 &&
-           o->holdoutShare >= 0.0 && o->holdoutShare < 1.0;
+           o->lambda >= 0.0 && o->lambda <= 1.0 && o->scale > 0 && o->scale <= NNUE_MAX_OUTPUT_SCALE &&
+           o->schedule.rate > 0.0 && o->schedule.dropEvery > 0.0 && o->holdoutShare >= 0.0 && o->holdoutShare < 1.0;
 }
 
 }  // namespace

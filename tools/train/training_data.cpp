@@ -25,9 +25,10 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: training-data convert --out-dir DIR [--positions-per-shard N] FILE...\n"
-                         "       training-data check PATH...\n"
-                         "       training-data dump SHARD [--limit N]\n");
+    std::fprintf(stderr,
+                 "usage: training-data convert --out-dir DIR [--positions-per-shard N] FILE...\n"
+                 "       training-data check PATH...\n"
+                 "       training-data dump SHARD [--limit N]\n");
     return 2;
 }
 
@@ -87,7 +88,8 @@ int dump(int argc, char** argv) {
         char move[8] = "0000";
         if (r.move) {
             Board board;
-            if (!boardFromFEN(&board, recordToFEN(r).c_str(), recordIsChess960(r))) moveToString(r.move, move, board.chess960);
+            if (!boardFromFEN(&board, recordToFEN(r).c_str(), recordIsChess960(r)))
+                moveToString(r.move, move, board.chess960);
         }
         std::printf("%s | %d | %s | %s\n", recordToFEN(r).c_str(), r.score, results[recordResult(r)], move);
     }

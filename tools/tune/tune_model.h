@@ -20,9 +20,9 @@ namespace tune {
 constexpr int PSQT_MG = 0;              // [6][64], White's view, a1 first
 constexpr int PSQT_EG = PSQT_MG + 384;  // [6][64]
 constexpr int PK_IN = PK_INPUTS, PK_HID = PK_HIDDEN, PK_OUT = PK_OUTPUTS;
-constexpr int PK_W = PSQT_EG + 384;          // [224][32], input-major
-constexpr int PK_B = PK_W + PK_IN * PK_HID;  // [32]
-constexpr int PK_OW = PK_B + PK_HID;         // [2][32]
+constexpr int PK_W = PSQT_EG + 384;             // [224][32], input-major
+constexpr int PK_B = PK_W + PK_IN * PK_HID;     // [32]
+constexpr int PK_OW = PK_B + PK_HID;            // [2][32]
 constexpr int PK_OB = PK_OW + PK_OUT * PK_HID;  // [2]
 constexpr int EG_IN = EG_INPUTS, EG_HID = EG_HIDDEN;
 constexpr int EG_W = PK_OB + PK_OUT;         // [352][8], input-major
@@ -42,18 +42,16 @@ struct Sample {
     float result;              // game result for White: 1, 0.5 or 0
     float score;               // search score, White's view, centipawns
     uint8_t psqtCount, pkCount, egCount;
-    int16_t psqt[32];    // (index + 1) for White's pieces, -(index + 1) for Black's
-    uint8_t pk[18];      // active pawn-king inputs
-    uint16_t eg[32];     // active rook-endgame inputs; none unless the network applies
+    int16_t psqt[32];  // (index + 1) for White's pieces, -(index + 1) for Black's
+    uint8_t pk[18];    // active pawn-king inputs
+    uint16_t eg[32];   // active rook-endgame inputs; none unless the network applies
 };
 
 struct Params {
     std::vector<float> v = std::vector<float>(PARAM_COUNT, 0.0f);
 };
 
-inline double sigmoid(double k, double eval) {
-    return 1.0 / (1.0 + __builtin_exp(-k * eval / 400.0));
-}
+inline double sigmoid(double k, double eval) { return 1.0 / (1.0 + __builtin_exp(-k * eval / 400.0)); }
 
 // The model's evaluation of one sample (White's view).
 double modelEval(const Params& params, const Sample& s);

@@ -47,8 +47,10 @@ std::vector<int> parameterCounts(const std::vector<Sample>& samples) {
         rookEndings += s.egCount > 0;
     }
     // A row of input weights shares its input's count.
-    for (int row = PK_W; row < PK_B; row += PK_HID) std::fill(counts.begin() + row + 1, counts.begin() + row + PK_HID, counts[row]);
-    for (int row = EG_W; row < EG_B; row += EG_HID) std::fill(counts.begin() + row + 1, counts.begin() + row + EG_HID, counts[row]);
+    for (int row = PK_W; row < PK_B; row += PK_HID)
+        std::fill(counts.begin() + row + 1, counts.begin() + row + PK_HID, counts[row]);
+    for (int row = EG_W; row < EG_B; row += EG_HID)
+        std::fill(counts.begin() + row + 1, counts.begin() + row + EG_HID, counts[row]);
     countNetwork(&counts, PK_B, EG_W, int(samples.size()));
     countNetwork(&counts, EG_B, PARAM_COUNT, rookEndings);
     return counts;

@@ -10,7 +10,7 @@
 namespace tune {
 
 TrainResult fitParams(Params* params, std::vector<Sample>* samples, const std::vector<Sample>& valid,
-                  const TrainConfig& config) {
+                      const TrainConfig& config) {
     std::vector<uint8_t> trainable = trainableMask(config.mask);
     if (config.prior && config.counts)
         for (int i = 0; i < PARAM_COUNT; i++)
@@ -45,8 +45,8 @@ TrainResult fitParams(Params* params, std::vector<Sample>* samples, const std::v
                 if (!trainable[i]) continue;
                 m[i] = beta1 * m[i] + (1 - beta1) * grad[i];
                 v[i] = beta2 * v[i] + (1 - beta2) * grad[i] * grad[i];
-                params->v[i] -= float(rate * ((m[i] / c1) / (std::sqrt(v[i] / c2) + epsilon) +
-                                              config.weightDecay * params->v[i]));
+                params->v[i] -=
+                    float(rate * ((m[i] / c1) / (std::sqrt(v[i] / c2) + epsilon) + config.weightDecay * params->v[i]));
             }
         }
         double validLoss = lossOf(*params, check);

@@ -36,7 +36,7 @@ struct TrainResult {
 // Trains params on train (shuffled in place), keeping the parameters of the
 // epoch with the lowest validation loss (on valid; on train if valid is empty).
 TrainResult fitParams(Params* params, std::vector<Sample>* train, const std::vector<Sample>& valid,
-                  const TrainConfig& config);
+                      const TrainConfig& config);
 
 // Trains from the same start once per shrinkage strength and keeps the
 // parameters of the strength with the lowest held-out loss.

@@ -52,6 +52,7 @@ std::string psqtSource(const Params& params) {
     std::string out =
         "// Piece-square tables from White's side, a1 first, as fitted by the tuner\n"
         "// (tools/tune/fit_eval.sh). These are evaluation weights only: the tuner rewrites this file.\n"
+        "// clang-format off\n"
         "#include \"eval/classical/terms.h\"\n";
     char text[32];
     for (int type = 0; type < 6; type++) {

@@ -84,8 +84,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
             std::vector<double> list = parseList(argv[++i]);
             if (list.empty()) return false;
             (arg == "--shrink-psqt" ? o->shrinkPsqt : o->shrinkNet) = list;
-        }
-        else if (arg == "--out-dir") o->outDir = argv[++i];
+        } else if (arg == "--out-dir") o->outDir = argv[++i];
         else if (arg == "--threads") o->threads = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--seed") o->seed = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--lambda") o->lambda = std::atof(argv[++i]);
@@ -99,8 +98,7 @@ bool parseOptions(int argc, char** argv, Options* o) {
             std::string value = argv[++i];
             o->scoreScale = value == "fit" ? -1.0 : std::atof(value.c_str());
             if (o->scoreScale == 0.0) return false;
-        }
-        else return false;
+        } else return false;
     }
     return !o->data.empty() || !o->resetNetworks.empty();
 }
@@ -243,7 +241,7 @@ int main(int argc, char** argv) {
             Params trial = params;
             std::vector<Sample> shuffled = train;
             fitParams(&trial, &shuffled, valid,
-                  stageConfig(o, GROUP_PSQT, std::max(1, o.epochsPsqt / 3), 1.0, k, candidate));
+                      stageConfig(o, GROUP_PSQT, std::max(1, o.epochsPsqt / 3), 1.0, k, candidate));
             double loss = resultLoss(trial, valid, k, o.threads);
             std::printf("lambda %.2f: validation result loss %.6f\n", candidate, loss);
             if (loss < bestLoss) bestLoss = loss, lambda = candidate;

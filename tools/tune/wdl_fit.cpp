@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
 
     std::FILE* file = std::fopen(out.c_str(), "w");
     if (!file) return 1;
-    std::fprintf(file, "// Written by tools/tune/fit_wdl.sh (build/wdl-fit) from %zu self-play positions.\n", samples.size());
+    std::fprintf(file, "// Written by tools/tune/fit_wdl.sh (build/wdl-fit) from %zu self-play positions.\n",
+                 samples.size());
     std::fprintf(file, "#include \"eval/wdlmodel.h\"\n\n");
     const char* names[2] = {"WdlCentre", "WdlSpread"};
     for (int k = 0; k < 2; k++) {

@@ -14,7 +14,8 @@ constexpr Bitboard KingSide = ~QueenSide;
 PackedScore evaluateComplexity(EvalInfo*, const Board* board, PackedScore eval) {
     const Bitboard pawns = board->pieces[PAWN];
     const bool bothFlanks = (pawns & QueenSide) && (pawns & KingSide);
-    const bool pawnsOnly = !(board->pieces[KNIGHT] | board->pieces[BISHOP] | board->pieces[ROOK] | board->pieces[QUEEN]);
+    const bool pawnsOnly =
+        !(board->pieces[KNIGHT] | board->pieces[BISHOP] | board->pieces[ROOK] | board->pieces[QUEEN]);
 
     int complexity = endgameOf(ComplexityTotalPawns * popcount(pawns) + ComplexityPawnFlanks * bothFlanks +
                                ComplexityPawnEndgame * pawnsOnly + ComplexityAdjustment);

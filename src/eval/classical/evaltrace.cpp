@@ -3,8 +3,8 @@
 #include "eval/classical/evaltrace.h"
 
 const char* const EvalTermNames[TERM_COUNT] = {
-    "Material", "Pawns", "PK network", "Knights", "Bishops", "Rooks", "Queens", "Kings",
-    "Passed", "Threats", "Space", "Closedness", "Contempt", "Endgame network", "Complexity",
+    "Material", "Pawns",   "PK network", "Knights",    "Bishops",  "Rooks",           "Queens",     "Kings",
+    "Passed",   "Threats", "Space",      "Closedness", "Contempt", "Endgame network", "Complexity",
 };
 
 void traceColours(EvalTrace* trace, EvalTerm term, PackedScore white, PackedScore black) {
@@ -29,8 +29,7 @@ void printEvalTrace(const EvalTrace* trace) {
         if (trace->perColour[term]) {
             printPair(trace->byColour[term][0]);
             printPair(trace->byColour[term][1]);
-        } else
-            std::printf("%10s%10s |%10s%10s |", "--", "--", "--", "--");
+        } else std::printf("%10s%10s |%10s%10s |", "--", "--", "--", "--");
         std::printf("%10d%10d\n", midgameOf(trace->total[term]), endgameOf(trace->total[term]));
     }
     std::printf("Phase %d/24, scale %d/128\n", trace->phase, trace->scaleFactor);

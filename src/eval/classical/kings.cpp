@@ -14,7 +14,7 @@ const PackedScore SafetyAdjustment = S(-74, -26);
 
 // By the number of own pawns, knights and bishops in the king area.
 const PackedScore KingDefenders[12] = {
-    S(-37, -3), S(-17, 2), S(0, 6), S(11, 8), S(21, 8), S(32, 0),
+    S(-37, -3), S(-17, 2), S(0, 6),  S(11, 8), S(21, 8), S(32, 0),
     S(38, -14), S(10, -5), S(12, 6), S(12, 6), S(12, 6), S(12, 6),
 };
 
@@ -51,16 +51,11 @@ PackedScore evaluateKings(EvalInfo* ei, const Board* board, int colour) {
     Bitboard rookChecks = straight & safe & ei->attacksByType[THEM][ROOK];
     Bitboard queenChecks = (diagonal | straight) & safe & ei->attacksByType[THEM][QUEEN];
 
-    PackedScore danger = ei->zoneAttackWeight[US]
-                       + SafetyAttackValue * scaledCount
-                       + SafetyWeakSquares * popcount(weak & ei->kingZone[US])
-                       + SafetyNoEnemyQueens * (enemyQueens == 0)
-                       + SafetySafeQueenCheck * popcount(queenChecks)
-                       + SafetySafeRookCheck * popcount(rookChecks)
-                       + SafetySafeBishopCheck * popcount(bishopChecks)
-                       + SafetySafeKnightCheck * popcount(knightChecks)
-                       + ei->shelterSafety[US]
-                       + SafetyAdjustment;
+    PackedScore danger = ei->zoneAttackWeight[US] + SafetyAttackValue * scaledCount +
+                         SafetyWeakSquares * popcount(weak & ei->kingZone[US]) +
+                         SafetyNoEnemyQueens * (enemyQueens == 0) + SafetySafeQueenCheck * popcount(queenChecks) +
+                         SafetySafeRookCheck * popcount(rookChecks) + SafetySafeBishopCheck * popcount(bishopChecks) +
+                         SafetySafeKnightCheck * popcount(knightChecks) + ei->shelterSafety[US] + SafetyAdjustment;
 
     return eval + kingDangerPenalty(danger);
 }

@@ -6,8 +6,8 @@
 #include "board/board.h"
 #include "eval/score.h"
 
-// Weight texts are space-separated decimal numbers. Skips the first token (a count, redundant with the layout) and reads up to
-// count numbers into out, in order. Missing numbers are left as zero.
+// Weight texts are space-separated decimal numbers. Skips the first token (a count, redundant with the layout) and
+// reads up to count numbers into out, in order. Missing numbers are left as zero.
 void readWeightLine(const char* text, float* out, int count);
 
 // A small network over the squares of the pawns and kings, giving a midgame

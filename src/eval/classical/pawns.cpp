@@ -31,14 +31,10 @@ const PackedScore PawnCandidatePasser[2][8] = {
 
 // By relative rank, then the file folded onto a to d.
 const PackedScore PawnConnected32[32] = {
-    S(0, 0),     S(0, 0),     S(0, 0),     S(0, 0),
-    S(-1, -11),  S(12, -4),   S(0, -2),    S(6, 8),
-    S(14, 0),    S(20, -6),   S(19, 3),    S(17, 8),
-    S(6, -1),    S(20, 1),    S(6, 3),     S(14, 10),
-    S(8, 14),    S(21, 17),   S(31, 23),   S(25, 18),
-    S(45, 40),   S(36, 64),   S(58, 74),   S(64, 88),
-    S(108, 35),  S(214, 45),  S(216, 70),  S(233, 61),
-    S(0, 0),     S(0, 0),     S(0, 0),     S(0, 0),
+    S(0, 0),    S(0, 0),    S(0, 0),    S(0, 0),    S(-1, -11), S(12, -4), S(0, -2),  S(6, 8),
+    S(14, 0),   S(20, -6),  S(19, 3),   S(17, 8),   S(6, -1),   S(20, 1),  S(6, 3),   S(14, 10),
+    S(8, 14),   S(21, 17),  S(31, 23),  S(25, 18),  S(45, 40),  S(36, 64), S(58, 74), S(64, 88),
+    S(108, 35), S(214, 45), S(216, 70), S(233, 61), S(0, 0),    S(0, 0),   S(0, 0),   S(0, 0),
 };
 
 const PackedScore KingPawnFileProximity[8] = {
@@ -107,8 +103,7 @@ PackedScore evaluatePawns(EvalInfo* ei, const Board* board, int colour) {
         Bitboard pushThreats = enemyPawns & pawnAttacks(US, sq + forward);
         Bitboard pushSupport = myPawns & pawnAttacks(THEM, sq + forward);
 
-        if (!stoppers)
-            ei->passers |= bit(sq);
+        if (!stoppers) ei->passers |= bit(sq);
         else if (!(stoppers & ~(threats | pushThreats)) && popcount(pushThreats) <= popcount(pushSupport))
             eval += PawnCandidatePasser[popcount(threats) <= popcount(support)][rank];
 
@@ -119,8 +114,7 @@ PackedScore evaluatePawns(EvalInfo* ei, const Board* board, int colour) {
             eval += PawnStacked[stoppers && freeable][file];
         }
 
-        if (neighbours && pushThreats && !backup)
-            eval += PawnBackwards[!(enemyPawns & Files[file])][rank];
+        if (neighbours && pushThreats && !backup) eval += PawnBackwards[!(enemyPawns & Files[file])][rank];
 
         if (myPawns & pawnConnectedMasks(US, sq)) eval += PawnConnected32[relativeSquare32(US, sq)];
     }

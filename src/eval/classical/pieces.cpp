@@ -33,7 +33,7 @@ const PackedScore KnightMobility[9] = {
 };
 
 const PackedScore BishopMobility[14] = {
-    S(-99, -186), S(-46, -124), S(-16, -54), S(-4, -14), S(6, 1),  S(14, 20), S(17, 35),
+    S(-99, -186), S(-46, -124), S(-16, -54), S(-4, -14), S(6, 1),   S(14, 20), S(17, 35),
     S(19, 39),    S(19, 49),    S(27, 48),   S(26, 48),  S(52, 32), S(55, 47), S(83, 2),
 };
 
@@ -43,9 +43,9 @@ const PackedScore RookMobility[15] = {
 };
 
 const PackedScore QueenMobility[28] = {
-    S(-111, -273), S(-253, -401), S(-127, -228), S(-46, -236), S(-20, -173), S(-9, -86), S(-1, -35),
-    S(2, -1),      S(8, 8),       S(10, 31),     S(15, 37),    S(17, 55),    S(20, 46),  S(23, 57),
-    S(22, 58),     S(21, 64),     S(24, 62),     S(16, 65),    S(13, 63),    S(18, 48),  S(25, 30),
+    S(-111, -273), S(-253, -401), S(-127, -228), S(-46, -236), S(-20, -173), S(-9, -86),  S(-1, -35),
+    S(2, -1),      S(8, 8),       S(10, 31),     S(15, 37),    S(17, 55),    S(20, 46),   S(23, 57),
+    S(22, 58),     S(21, 64),     S(24, 62),     S(16, 65),    S(13, 63),    S(18, 48),   S(25, 30),
     S(38, 8),      S(34, -12),    S(28, -29),    S(10, -44),   S(7, -79),    S(-42, -30), S(-23, -50),
 };
 
@@ -66,10 +66,8 @@ static void addAttacks(EvalInfo* ei, int US, int type, Bitboard attacks, PackedS
 }
 
 // Outpost: no enemy pawn can ever attack the square.
-static PackedScore outpostBonus(const EvalInfo* ei, const Board* board, int US, int sq,
-                                const PackedScore table[2][2]) {
-    if (!testBit(outpostRanksMasks(US), sq) || (outpostSquareMasks(US, sq) & piecesOf(board, !US, PAWN)))
-        return 0;
+static PackedScore outpostBonus(const EvalInfo* ei, const Board* board, int US, int sq, const PackedScore table[2][2]) {
+    if (!testBit(outpostRanksMasks(US), sq) || (outpostSquareMasks(US, sq) & piecesOf(board, !US, PAWN))) return 0;
     bool outside = fileOf(sq) == 0 || fileOf(sq) == 7;
     bool defended = testBit(ei->attacksByType[US][PAWN], sq);
     return table[outside][defended];

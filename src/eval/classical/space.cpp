@@ -20,8 +20,8 @@ PackedScore evaluateSpace(EvalInfo* ei, const Board* board, int colour) {
     Bitboard uncontrolled = ei->attacksTwice[THEM] & ei->attacksAll[US] & ~ei->attacksTwice[US] &
                             ~ei->attacksByType[US][PAWN];
 
-    PackedScore eval = SpaceRestrictPiece * popcount(uncontrolled & occupied)
-                     + SpaceRestrictEmpty * popcount(uncontrolled & ~occupied);
+    PackedScore eval = SpaceRestrictPiece * popcount(uncontrolled & occupied) +
+                       SpaceRestrictEmpty * popcount(uncontrolled & ~occupied);
 
     // The centre matters only while plenty of pieces remain.
     int material = popcount(board->pieces[KNIGHT] | board->pieces[BISHOP]) +

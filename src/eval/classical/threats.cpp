@@ -25,17 +25,15 @@ PackedScore evaluateThreats(EvalInfo* ei, const Board* board, int colour) {
     const Bitboard attacksByMinors = ei->attacksByType[THEM][KNIGHT] | ei->attacksByType[THEM][BISHOP];
     const Bitboard attacksByMajors = ei->attacksByType[THEM][ROOK] | ei->attacksByType[THEM][QUEEN];
 
-    const Bitboard poorlyDefended =
-        (ei->attacksAll[THEM] & ~ei->attacksAll[US]) |
-        (ei->attacksTwice[THEM] & ~ei->attacksTwice[US] & ~ei->attacksByType[US][PAWN]);
+    const Bitboard poorlyDefended = (ei->attacksAll[THEM] & ~ei->attacksAll[US]) |
+                                    (ei->attacksTwice[THEM] & ~ei->attacksTwice[US] & ~ei->attacksByType[US][PAWN]);
 
     const Bitboard minors = knights | bishops;
     const Bitboard weakMinors = minors & poorlyDefended;
 
     // Attacked once and defended once: one exchange away from being lost.
-    const Bitboard overloaded = (minors | rooks | queens)
-                              & ei->attacksAll[THEM] & ~ei->attacksTwice[THEM]
-                              & ei->attacksAll[US] & ~ei->attacksTwice[US];
+    const Bitboard overloaded = (minors | rooks | queens) & ei->attacksAll[THEM] & ~ei->attacksTwice[THEM] &
+                                ei->attacksAll[US] & ~ei->attacksTwice[US];
 
     PackedScore eval = 0;
     eval += ThreatWeakPawn * popcount(pawns & ~attacksByPawns & poorlyDefended);

@@ -63,14 +63,10 @@ TEST(Draw, InsufficientMaterial) {
         const char* fen;
         bool drawn;
     } cases[] = {
-        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", true},
-        {"8/8/8/4k3/8/8/8/4K2N w - - 0 1", true},
-        {"8/8/8/4k3/8/8/8/2N1K1N1 w - - 0 1", true},
-        {"8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1", false},
-        {"8/8/8/2n1k3/8/8/8/4K1N1 w - - 0 1", false},
-        {"8/8/8/2b1k3/8/8/8/4K1B1 w - - 0 1", false},
-        {"8/8/8/4k3/8/8/8/1NN1K1N1 w - - 0 1", false},
-        {"8/8/8/4k3/8/8/P7/4K3 w - - 0 1", false},
+        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", true},       {"8/8/8/4k3/8/8/8/4K2N w - - 0 1", true},
+        {"8/8/8/4k3/8/8/8/2N1K1N1 w - - 0 1", true},   {"8/8/8/4k3/8/8/8/2B1K1N1 w - - 0 1", false},
+        {"8/8/8/2n1k3/8/8/8/4K1N1 w - - 0 1", false},  {"8/8/8/2b1k3/8/8/8/4K1B1 w - - 0 1", false},
+        {"8/8/8/4k3/8/8/8/1NN1K1N1 w - - 0 1", false}, {"8/8/8/4k3/8/8/P7/4K3 w - - 0 1", false},
     };
     for (const Case& c : cases) {
         Board board = boardFrom(c.fen);

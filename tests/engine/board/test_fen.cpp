@@ -20,10 +20,10 @@ TEST(Fen, StartPositionFieldsAndRoundTrip) {
 }
 
 TEST(Fen, RoundTripsOfVariedPositions) {
-    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                            "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
-                            "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1",
-                            "8/8/8/8/8/8/8/K6k b - - 57 120"})
+    for (const char* fen :
+         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+          "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+          "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1", "8/8/8/8/8/8/8/K6k b - - 57 120"})
         EXPECT_EQ(fenOf(boardFrom(fen)), fen);
 }
 
@@ -74,9 +74,10 @@ TEST(Fen, CastlingLetters) {
 
 // Promotions explain extra pieces as long as each costs a missing pawn.
 TEST(Fen, MaterialThatPromotionsExplainIsAccepted) {
-    for (const char* fen : {"1k6/8/8/8/8/Q7/QQQQQQQQ/K7 b - - 0 1", "4k3/8/8/8/8/8/PPPPPPP1/RNNNK3 w - - 0 1",
-                            "7k/8/8/8/8/8/PP6/RRRRRRRK w - - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP1/RNBQKQNR w KQkq - 0 1",
-                            "1k6/8/8/8/8/8/8/BBBBBBBK w - - 0 1", "rnbqkbnr/ppp1pppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"})
+    for (const char* fen :
+         {"1k6/8/8/8/8/Q7/QQQQQQQQ/K7 b - - 0 1", "4k3/8/8/8/8/8/PPPPPPP1/RNNNK3 w - - 0 1",
+          "7k/8/8/8/8/8/PP6/RRRRRRRK w - - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP1/RNBQKQNR w KQkq - 0 1",
+          "1k6/8/8/8/8/8/8/BBBBBBBK w - - 0 1", "rnbqkbnr/ppp1pppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"})
         EXPECT_EQ(fenOf(boardFrom(fen)), fen);
 }
 
@@ -87,13 +88,12 @@ TEST(Fen, EnpassantSquaresOnlyWhereADoubleStepEnded) {
         const char* fen;
         const char* square;
     } cases[] = {
-        {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1", "e6"},
-        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "e3"},
-        {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", "-"},    // no pawn beyond the square
-        {"4k3/8/8/3PP3/8/8/8/4K3 w - e6 0 1", "-"},   // the pawn beyond is the mover's
-        {"4k3/4p3/8/3Pp3/8/8/8/4K3 w - e6 0 1", "-"}, // the pawn's origin is occupied
-        {"4k3/8/4n3/3Pp3/8/8/8/4K3 w - e6 0 1", "-"}, // the square itself is occupied
-        {"4k3/8/8/3Pp3/8/8/8/4K3 w - e3 0 1", "-"},   // the wrong rank for the side to move
+        {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1", "e6"},  {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "e3"},
+        {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", "-"},     // no pawn beyond the square
+        {"4k3/8/8/3PP3/8/8/8/4K3 w - e6 0 1", "-"},    // the pawn beyond is the mover's
+        {"4k3/4p3/8/3Pp3/8/8/8/4K3 w - e6 0 1", "-"},  // the pawn's origin is occupied
+        {"4k3/8/4n3/3Pp3/8/8/8/4K3 w - e6 0 1", "-"},  // the square itself is occupied
+        {"4k3/8/8/3Pp3/8/8/8/4K3 w - e3 0 1", "-"},    // the wrong rank for the side to move
         {"4k3/8/8/8/8/8/8/4K3 w - e3 0 1", "-"},
     };
     for (const Case& c : cases) {

@@ -57,8 +57,8 @@ TEST(MoveGen, KnightCheckLeavesOnlyKingQuietMoves) {
 
 TEST(MoveGen, PromotionOrderIsPushThenLeftThenRight) {
     EXPECT_EQ(noisy("1n1n4/2P5/8/8/8/8/8/k3K3 w - - 0 1"),
-              (Names{"c7c8q", "c7c8r", "c7c8b", "c7c8n", "c7b8q", "c7b8r", "c7b8b", "c7b8n", "c7d8q", "c7d8r",
-                     "c7d8b", "c7d8n"}));
+              (Names{"c7c8q", "c7c8r", "c7c8b", "c7c8n", "c7b8q", "c7b8r", "c7b8b", "c7b8n", "c7d8q", "c7d8r", "c7d8b",
+                     "c7d8n"}));
 }
 
 TEST(MoveGen, PawnPushesNeedEmptySquares) {

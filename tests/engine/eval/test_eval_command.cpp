@@ -42,9 +42,9 @@ std::string runEval(UciState* state) {
 TEST(EvalCommand, RowsAddUpToTheEvaluation) {
     HandTunedEvaluation handTuned;
     SyntheticNetworks networks(symmetricPKWeights(), symmetricEGWeights());
-    const char* expectedNames[] = {"Material", "Pawns",   "PK network", "Knights",    "Bishops",
-                                   "Rooks",    "Queens",  "Kings",      "Passed",     "Threats",
-                                   "Space",    "Closedness", "Contempt", "Endgame network", "Complexity"};
+    const char* expectedNames[] = {"Material", "Pawns",      "PK network", "Knights",         "Bishops",
+                                   "Rooks",    "Queens",     "Kings",      "Passed",          "Threats",
+                                   "Space",    "Closedness", "Contempt",   "Endgame network", "Complexity"};
     const char* fens[] = {
         "r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14",
         "8/5pk1/6p1/8/3R4/6P1/r4PK1/8 b - - 0 40",
@@ -59,8 +59,8 @@ TEST(EvalCommand, RowsAddUpToTheEvaluation) {
         std::string line;
 
         std::getline(out, line);
-        EXPECT_EQ(words(line), (std::vector<std::string>{"Term", "|", "White", "MG", "White", "EG", "|", "Black",
-                                                          "MG", "Black", "EG", "|", "Total", "MG", "Total", "EG"}));
+        EXPECT_EQ(words(line), (std::vector<std::string>{"Term", "|", "White", "MG", "White", "EG", "|", "Black", "MG",
+                                                         "Black", "EG", "|", "Total", "MG", "Total", "EG"}));
         int mg = 0, eg = 0;
         for (const char* name : expectedNames) {
             ASSERT_TRUE(std::getline(out, line));

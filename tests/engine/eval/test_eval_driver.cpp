@@ -183,10 +183,10 @@ TEST(EvalDriver, ContemptMovesTheNetworksValue) {
     } cases[] = {
         {StartPosition, S(100, 100), 100},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", S(100, 100), -100},
-        {StartPosition, S(100, 0), 100},                             // phase 0: the midgame half alone
-        {"4k3/pppp4/8/8/8/8/4PPPP/4K3 w - - 0 1", S(100, 0), 0},     // phase 24: the endgame half alone
+        {StartPosition, S(100, 0), 100},                          // phase 0: the midgame half alone
+        {"4k3/pppp4/8/8/8/8/4PPPP/4K3 w - - 0 1", S(100, 0), 0},  // phase 24: the endgame half alone
         {"4k3/pppp4/8/8/8/8/4PPPP/4K3 b - - 0 1", S(-30, 60), -60},
-        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", S(48, 24), 25},           // phase 22: share 235 of 256
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", S(48, 24), 25},  // phase 22: share 235 of 256
     };
     for (const Case& c : cases) {
         const Board board = boardFrom(c.fen);
@@ -216,13 +216,17 @@ TEST(EvalDriver, ColourFlipSymmetry) {
                 evaluateBoardUncached(&flipped, 0, &flippedTrace);
                 ASSERT_EQ(trace.sideToMove, flippedTrace.sideToMove) << current;
                 for (int t = 0; t < TERM_COUNT; t++) {
-                    ASSERT_EQ(halves(trace.total[t]), halves(-flippedTrace.total[t])) << current << " " << EvalTermNames[t];
+                    ASSERT_EQ(halves(trace.total[t]), halves(-flippedTrace.total[t]))
+                        << current << " " << EvalTermNames[t];
                     if (trace.perColour[t]) {
-                        ASSERT_EQ(trace.byColour[t][WHITE], flippedTrace.byColour[t][BLACK]) << current << " " << EvalTermNames[t];
-                        ASSERT_EQ(trace.byColour[t][BLACK], flippedTrace.byColour[t][WHITE]) << current << " " << EvalTermNames[t];
+                        ASSERT_EQ(trace.byColour[t][WHITE], flippedTrace.byColour[t][BLACK])
+                            << current << " " << EvalTermNames[t];
+                        ASSERT_EQ(trace.byColour[t][BLACK], flippedTrace.byColour[t][WHITE])
+                            << current << " " << EvalTermNames[t];
                     }
                 }
-                ASSERT_EQ(evaluateBoard(state.get(), 0, &board), evaluateBoard(flippedState.get(), 0, &flipped)) << current;
+                ASSERT_EQ(evaluateBoard(state.get(), 0, &board), evaluateBoard(flippedState.get(), 0, &flipped))
+                    << current;
                 positions++;
                 pkNonZero += trace.total[TERM_PK_NETWORK] != 0;
                 egNonZero += trace.total[TERM_ENDGAME_NETWORK] != 0;

@@ -46,8 +46,7 @@ TEST(EvalLateTerms, Threats) {
         {"k7/8/2p5/3N4/4P3/8/8/K7 w - - 0 1", evaluateThreats, WHITE, S(-62, -99),
          "knight hit by a pawn though defended; attacked once, defended once"},
         {"k7/8/2p5/3N4/4P3/8/8/K7 w - - 0 1", evaluateThreats, BLACK, S(0, 0), "nothing for Black"},
-        {"8/8/5k2/8/3PP3/8/8/K7 w - - 0 1", evaluateThreats, WHITE, S(15, 32),
-         "a supported push attacks the king"},
+        {"8/8/5k2/8/3PP3/8/8/K7 w - - 0 1", evaluateThreats, WHITE, S(15, 32), "a supported push attacks the king"},
         {"k7/8/8/2n5/8/1Q6/8/K7 w - - 0 1", evaluateThreats, WHITE, S(-50, -7), "queen attacked by a knight"},
     });
 }
@@ -66,11 +65,11 @@ TEST(EvalLateTerms, Closedness) {
         const char* fen;
         PackedScore expected;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/RN2K3 w - - 0 1", S(35, 53)},                    // no pawns: -32, index 0
-        {"4k3/8/8/pppppppp/PPPPPPPP/8/8/1N2K3 w - - 0 1", S(-7, 30)},      // 16 + 24 = 40, index 8
+        {"4k3/8/8/8/8/8/8/RN2K3 w - - 0 1", S(35, 53)},                           // no pawns: -32, index 0
+        {"4k3/8/8/pppppppp/PPPPPPPP/8/8/1N2K3 w - - 0 1", S(-7, 30)},             // 16 + 24 = 40, index 8
         {"r1bqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", S(-1, 36)},  // 16, index 5
-        {"4k3/pppppp2/8/8/8/8/8/1N2K3 w - - 0 1", S(-7, 10)},              // 6 - 8 = -2, index 0
-        {"4k3/ppppppp1/8/8/8/8/8/1N2K3 w - - 0 1", S(-7, 29)},             // 7 - 4 = 3, index 1
+        {"4k3/pppppp2/8/8/8/8/8/1N2K3 w - - 0 1", S(-7, 10)},                     // 6 - 8 = -2, index 0
+        {"4k3/ppppppp1/8/8/8/8/8/1N2K3 w - - 0 1", S(-7, 29)},                    // 7 - 4 = 3, index 1
     };
     for (const ClosedCase& c : cases) {
         Board board = boardFrom(c.fen);

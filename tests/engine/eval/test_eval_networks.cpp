@@ -34,10 +34,9 @@ constexpr int EG_WHITE_ROOK_A1 = 224 + 0, EG_WHITE_ROOK_B1 = 224 + 1, EG_BLACK_R
 
 std::vector<std::string> pkSample() {
     std::vector<std::string> lines = zeroLines(PK_HIDDEN, PK_INPUTS);
-    lines[0] = sparseLine(PK_INPUTS,
-                          {{PK_WHITE_KING_E1, 1.0}, {PK_BLACK_KING_E8, 2.0}, {PK_WHITE_PAWN_E2, -0.25},
-                           {PK_BLACK_PAWN_D7, 0.125}},
-                          0.5);
+    lines[0] = sparseLine(
+        PK_INPUTS,
+        {{PK_WHITE_KING_E1, 1.0}, {PK_BLACK_KING_E8, 2.0}, {PK_WHITE_PAWN_E2, -0.25}, {PK_BLACK_PAWN_D7, 0.125}}, 0.5);
     lines[1] = sparseLine(PK_INPUTS, {{PK_WHITE_KING_E1, 0.5}}, -1.0);  // -0.5: inactive
     lines.push_back(sparseLine(PK_HIDDEN, {{0, 2.0}, {1, 100.0}}, 0.3));
     lines.push_back(sparseLine(PK_HIDDEN, {{0, -0.3}, {1, 100.0}}, -1.0));
@@ -47,8 +46,12 @@ std::vector<std::string> pkSample() {
 std::vector<std::string> egSample() {
     std::vector<std::string> lines = zeroLines(EG_HIDDEN, EG_INPUTS);
     lines[0] = sparseLine(EG_INPUTS,
-                          {{EG_WHITE_PAWN_E2, 0.5}, {EG_WHITE_KING_E1, 0.25}, {EG_BLACK_KING_E8, -0.5},
-                           {EG_WHITE_ROOK_A1, 2.0}, {EG_WHITE_ROOK_B1, 3.0}, {EG_BLACK_PAWN_D7, 0.25},
+                          {{EG_WHITE_PAWN_E2, 0.5},
+                           {EG_WHITE_KING_E1, 0.25},
+                           {EG_BLACK_KING_E8, -0.5},
+                           {EG_WHITE_ROOK_A1, 2.0},
+                           {EG_WHITE_ROOK_B1, 3.0},
+                           {EG_BLACK_PAWN_D7, 0.25},
                            {EG_BLACK_ROOK_H8, -1.0}},
                           1.0);
     lines[1] = sparseLine(EG_INPUTS, {{EG_WHITE_ROOK_A1, 1.0}}, -3.0);  // -2: inactive
@@ -112,7 +115,9 @@ TEST(EvalNetworks, BuiltInWeightsGiveModerateCorrections) {
     struct Case {
         const char* fen;
         bool midgameCounts;
-    } cases[] = {{StartPosition, true}, {"4k3/3p4/8/8/8/8/4P3/R3K3 w - - 0 1", true}, {"8/8/8/8/8/8/8/K6k w - - 0 1", false}};
+    } cases[] = {{StartPosition, true},
+                 {"4k3/3p4/8/8/8/8/4P3/R3K3 w - - 0 1", true},
+                 {"8/8/8/8/8/8/8/K6k w - - 0 1", false}};
     for (auto [fen, midgameCounts] : cases) {
         Board board = boardFrom(fen);
         PackedScore pk = computePKNetwork(&board), eg = evaluateEndgames(&board);
@@ -155,12 +160,9 @@ TEST(EvalNetworks, EndgameNetworkAppliesOnlyToRookEndgames) {
         const char* fen;
         bool applies;
     } cases[] = {
-        {"4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", true},
-        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", true},
-        {"r3k3/8/8/8/8/8/8/R3K2R w - - 0 1", true},
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
-        {"4k1n1/8/8/8/8/8/4P3/R3K3 w - - 0 1", false},
-        {"4k3/8/8/8/8/8/4P3/R2QK3 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", true},    {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", true},
+        {"r3k3/8/8/8/8/8/8/R3K2R w - - 0 1", true},    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
+        {"4k1n1/8/8/8/8/8/4P3/R3K3 w - - 0 1", false}, {"4k3/8/8/8/8/8/4P3/R2QK3 w - - 0 1", false},
         {"4kb2/8/8/8/8/8/4P3/R3K3 w - - 0 1", false},
     };
     for (const Case& c : cases) {

@@ -24,10 +24,8 @@ TEST(EvalPawns, StructureTermsPerColour) {
         const char* what;
     } cases[] = {
         {"4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", S(3, -18), 0, squares({d2}), "isolated passer"},
-        {"4k3/8/8/8/8/3P4/3P4/4K3 w - - 0 1", S(6, -76), 0, squares({d2, d3}),
-         "stacked isolated passers, row 0"},
-        {"4k3/8/8/4p3/8/3P4/3P4/4K3 w - - 0 1", S(-8, -56), S(7, -19), 0,
-         "stacked with a stopper off the file, row 1"},
+        {"4k3/8/8/8/8/3P4/3P4/4K3 w - - 0 1", S(6, -76), 0, squares({d2, d3}), "stacked isolated passers, row 0"},
+        {"4k3/8/8/4p3/8/3P4/3P4/4K3 w - - 0 1", S(-8, -56), S(7, -19), 0, "stacked with a stopper off the file, row 1"},
         {"4k3/8/8/4p3/4P3/3P4/8/4K3 w - - 0 1", S(9, -20), S(7, -19), 0,
          "backward d3 on a file without enemy pawns; e4 connected to it"},
         {"4k3/8/4p3/8/2PP4/8/8/4K3 w - - 0 1", S(25, 35), S(7, -19), squares({c4}),

@@ -52,9 +52,8 @@ TEST(EvalPieces, EachFeatureMovesItsTermTheRightWay) {
 TEST(EvalPieces, BlackPiecesMirrorWhite) {
     // The same cases with colours flipped must give the same values for Black.
     const char* fens[] = {
-        "4k3/8/8/4N3/3P4/8/8/4K3 w - - 0 1", "4k3/8/8/4p3/4N3/8/8/4K3 w - - 0 1",
-        "4k3/8/8/8/8/8/1B6/4KB2 w - - 0 1",  "3k4/R7/8/8/8/8/8/4K3 w - - 0 1",
-        "3r3k/8/8/8/3N4/8/8/3QK3 w - - 0 1",
+        "4k3/8/8/4N3/3P4/8/8/4K3 w - - 0 1", "4k3/8/8/4p3/4N3/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/1B6/4KB2 w - - 0 1",
+        "3k4/R7/8/8/8/8/8/4K3 w - - 0 1",    "3r3k/8/8/8/3N4/8/8/3QK3 w - - 0 1",
     };
     for (const char* fen : fens) {
         Board board = boardFrom(fen), flipped = boardFrom(flipFen(fen));
@@ -69,9 +68,9 @@ TEST(EvalPieces, AttackMapsAndKingAreaCounters) {
     Board rooks = boardFrom("3k4/3p4/8/8/8/8/3R4/3RK3 w - - 0 1");
     EvalInfo ei = evalInfoAfterPawns(rooks);
     evaluateRooks(&ei, &rooks, WHITE);
-    EXPECT_TRUE(testBit(ei.attacksTwice[WHITE], 35));   // d5
-    EXPECT_TRUE(testBit(ei.attacksTwice[WHITE], 51));   // d7, the pawn
-    EXPECT_FALSE(testBit(ei.attacksTwice[WHITE], 16));  // a3, by neither rook
+    EXPECT_TRUE(testBit(ei.attacksTwice[WHITE], 35));         // d5
+    EXPECT_TRUE(testBit(ei.attacksTwice[WHITE], 51));         // d7, the pawn
+    EXPECT_FALSE(testBit(ei.attacksTwice[WHITE], 16));        // a3, by neither rook
     EXPECT_TRUE(testBit(ei.attacksByType[WHITE][ROOK], 11));  // d2 by the d1 rook
     // Both rooks reach d6 and d7 in the black king's area.
     EXPECT_EQ(ei.zoneAttackers[BLACK], 2);

@@ -57,8 +57,7 @@ void expectAccumulatorFresh(SearchThread* thread, const Board* board, const std:
     for (int side = 0; side < 2; side++)
         ASSERT_EQ(std::memcmp(kept.values[side], fresh.values[side], sizeof(int16_t) * NnueActive.layout.hidden), 0)
             << where << " perspective " << side;
-    ASSERT_EQ(value, nnueOutput(&NnueActive, &fresh, board->turn, nnueBoardOutputBucket(&NnueActive, board)))
-        << where;
+    ASSERT_EQ(value, nnueOutput(&NnueActive, &fresh, board->turn, nnueBoardOutputBucket(&NnueActive, board))) << where;
 }
 
 struct WalkCounts {
@@ -136,16 +135,16 @@ TEST_F(NnueTest, IncrementalAccumulatorMatchesRefreshAlongRandomGames) {
     };
     const Game games[] = {
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},  // castling, captures
-        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", false},           // en passant
-        {"4k3/pppppppp/8/1P1P1P1P/8/8/8/4K3 b - - 0 1", false},  // ... again and again
-        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", false},                                 // promotions
-        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true},        // Chess960 castling
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", false},         // en passant
+        {"4k3/pppppppp/8/1P1P1P1P/8/8/8/4K3 b - - 0 1", false},                           // ... again and again
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", false},                               // promotions
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true},      // Chess960 castling
         {"1r2k1r1/8/8/8/8/8/8/R3K2R w KQk - 0 1", true},  // the king on its rook's square after castling
         {"8/2k5/8/3K4/8/8/8/8 w - - 0 1", false},         // kings alone, crossing the centre files
     };
     const LayoutCase layouts[] = {
         {1, false, 1},  // the built-in network's
-        {1, true, 1},   {4, true, 8}, {16, true, 8}, {32, false, 1}, {32, true, 8},
+        {1, true, 1},  {4, true, 8}, {16, true, 8}, {32, false, 1}, {32, true, 8},
     };
     // One thread for all: its accumulator cache must start afresh with each
     // search, after a new position or network.
@@ -154,8 +153,9 @@ TEST_F(NnueTest, IncrementalAccumulatorMatchesRefreshAlongRandomGames) {
     uint64_t seed = 11;
     for (const LayoutCase& layout : layouts) {
         for (bool squared : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << layout.kingBuckets << " king buckets, mirrored " << layout.mirrored
-                                              << ", " << layout.outputBuckets << " output buckets, squared " << squared);
+            SCOPED_TRACE(::testing::Message()
+                         << layout.kingBuckets << " king buckets, mirrored " << layout.mirrored << ", "
+                         << layout.outputBuckets << " output buckets, squared " << squared);
             // 48 hidden values: an AVX-512 build's full-width loop and its half-width last 16.
             useNetwork(randomNetworkBytes(layout, 48, squared, seed));
             WalkCounts total;
@@ -193,7 +193,7 @@ TEST_F(NnueTest, MirroredAndColourFlippedPositionsHaveTheSameValue) {
     };
     const char* fens[] = {
         "4k3/pp3ppp/2n5/3p4/3P1B2/5N2/PP3PPP/2R3K1 w - - 0 1",  // White's king on g1, Black's on e8
-        "2kr4/ppp2ppp/8/8/8/8/PPP2PPP/1K1R4 b - - 0 1",        // both kings on the queen's side
+        "2kr4/ppp2ppp/8/8/8/8/PPP2PPP/1K1R4 b - - 0 1",         // both kings on the queen's side
         "8/5k2/8/8/3Q4/8/2K5/8 w - - 0 1",
     };
     for (bool squared : {false, true}) {
@@ -233,13 +233,13 @@ TEST_F(NnueTest, OutputBucketFollowsThePieceCount) {
         int bucket;
     };
     const Case cases[] = {
-        {"8/5k2/8/8/8/8/2K5/8 w - - 0 1", 0},                                         // 2 pieces
-        {"8/5k2/8/8/3Q4/8/2KPP3/8 b - - 0 1", 0},                                     // 5
-        {"8/5k2/8/8/3Q4/8/2KPPP2/8 w - - 0 1", 1},                                    // 6
-        {"r3k3/ppp5/8/8/8/8/PPP5/R3K3 w - - 0 1", 2},                                 // 10
-        {"r1bqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB2 w - - 0 1", 6},                  // 29
-        {"r1bqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w - - 0 1", 7},                 // 30
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7},              // 32
+        {"8/5k2/8/8/8/8/2K5/8 w - - 0 1", 0},                             // 2 pieces
+        {"8/5k2/8/8/3Q4/8/2KPP3/8 b - - 0 1", 0},                         // 5
+        {"8/5k2/8/8/3Q4/8/2KPPP2/8 w - - 0 1", 1},                        // 6
+        {"r3k3/ppp5/8/8/8/8/PPP5/R3K3 w - - 0 1", 2},                     // 10
+        {"r1bqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB2 w - - 0 1", 6},      // 29
+        {"r1bqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w - - 0 1", 7},     // 30
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7},  // 32
     };
     for (const Case& c : cases) {
         const Board board = boardFrom(c.fen);

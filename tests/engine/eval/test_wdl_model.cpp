@@ -14,7 +14,8 @@
 
 namespace {
 
-const int Scores[] = {-40000, -32000, -31128, -5000, -900, -300, -120, -50, -1, 0, 1, 50, 120, 300, 900, 5000, 31128, 32000, 40000};
+const int Scores[] = {-40000, -32000, -31128, -5000, -900, -300, -120,  -50,   -1,   0,
+                      1,      50,     120,    300,   900,  5000, 31128, 32000, 40000};
 
 TEST(WdlModel, RatesSumToAThousandAndFollowTheScore) {
     for (int material = 0; material <= 80; material += 2) {

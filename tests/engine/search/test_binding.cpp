@@ -56,7 +56,8 @@ TEST(ProcessorBinding, CpuListTexts) {
 
 // A made-up sysfs tree: nodes with their cpulists, processors with their siblings.
 struct FakeSysfs {
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("tessaryn-sysfs-" + std::to_string(::getpid()));
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("tessaryn-sysfs-" + std::to_string(::getpid()));
     ~FakeSysfs() { std::filesystem::remove_all(root); }
     void write(const std::string& relative, const std::string& text) const {
         std::filesystem::path path = root / relative;

@@ -64,15 +64,16 @@ TEST(StrengthOptions, LimitStrengthWithUciEloTakesPrecedenceOverSkillLevel) {
         int expected;  // 0: full strength
     };
     const Case cases[] = {
-        {false, STRENGTH_MIN_ELO, SKILL_LEVEL_MAX, 0},         // UCI_Elo alone changes nothing
+        {false, STRENGTH_MIN_ELO, SKILL_LEVEL_MAX, 0},  // UCI_Elo alone changes nothing
         {true, STRENGTH_MAX_ELO, SKILL_LEVEL_MAX, STRENGTH_MAX_ELO},
-        {true, 1800, 0, 1800},                                 // the skill level is ignored
-        {true, 100, SKILL_LEVEL_MAX, STRENGTH_MIN_ELO},        // clamped into the range
+        {true, 1800, 0, 1800},                           // the skill level is ignored
+        {true, 100, SKILL_LEVEL_MAX, STRENGTH_MIN_ELO},  // clamped into the range
         {true, 99999, SKILL_LEVEL_MAX, STRENGTH_MAX_ELO},
-        {false, 1800, 0, STRENGTH_MIN_ELO},                    // the lowest skill is the lowest Elo
+        {false, 1800, 0, STRENGTH_MIN_ELO},  // the lowest skill is the lowest Elo
     };
     for (const Case& c : cases)
-        EXPECT_EQ(requestedStrengthElo(c.limit, c.elo, c.skill), c.expected) << c.limit << " " << c.elo << " " << c.skill;
+        EXPECT_EQ(requestedStrengthElo(c.limit, c.elo, c.skill), c.expected)
+            << c.limit << " " << c.elo << " " << c.skill;
 }
 
 TEST(StrengthOptions, SkillLevelsBelowTheTopRiseThroughTheEloRange) {

@@ -28,8 +28,8 @@ struct ClockCase {
 
 TEST(TimeManagement, BudgetsAreOrderedAndWithinTheClock) {
     const ClockCase cases[] = {
-        {60000, 0, 30}, {60000, 1000, -1}, {60000, 0, -1}, {1000, 0, 0}, {1000, 5000, 0},
-        {300000, 3000, 1}, {5000, 100, 40}, {150, 0, -1},
+        {60000, 0, 30},  {60000, 1000, -1}, {60000, 0, -1},  {1000, 0, 0},
+        {1000, 5000, 0}, {300000, 3000, 1}, {5000, 100, 40}, {150, 0, -1},
     };
     MoveOverhead = 100;
     for (const ClockCase& c : cases) {
@@ -161,13 +161,12 @@ TEST(TimeManagement, MateLimitStopsOnlyAtAProvenMateThatShort) {
         int mateLimit, value;
         bool stops;
     } cases[] = {
-        {2, MATE - 3, true},   // mate in 2
-        {2, MATE - 1, true},   // mate in 1
-        {1, MATE - 3, false},  // mate in 2 is more than asked
-        {3, -MATE + 2, false}, // being mated
-        {3, 250, false},
-        {3, TBWIN - 10, false},  // a tablebase win is no mate
-        {0, MATE - 1, false},    // no mate asked for: the search runs on
+        {2, MATE - 3, true},                            // mate in 2
+        {2, MATE - 1, true},                            // mate in 1
+        {1, MATE - 3, false},                           // mate in 2 is more than asked
+        {3, -MATE + 2, false},                          // being mated
+        {3, 250, false},       {3, TBWIN - 10, false},  // a tablebase win is no mate
+        {0, MATE - 1, false},                           // no mate asked for: the search runs on
     };
     for (const Case& c : cases) {
         limits.mateLimit = c.mateLimit;

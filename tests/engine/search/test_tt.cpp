@@ -26,7 +26,7 @@ Probe probe(uint64_t key, int height = 0) {
 
 // Every test starts from a fresh default table and leaves one behind.
 class TranspositionTable : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         initEngineOnce();
         ASSERT_TRUE(initTT(16));
@@ -117,8 +117,8 @@ TEST_F(TranspositionTable, SameKeyIsOverwrittenOnlyByExactOrNotMuchShallowerStor
         int depth, bound;
         bool replaces;
     } cases[] = {
-        {6, BOUND_LOWER, false},  {6, BOUND_UPPER, false}, {7, BOUND_LOWER, true},
-        {2, BOUND_EXACT, true},   {12, BOUND_UPPER, true}, {0, BOUND_LOWER, false},
+        {6, BOUND_LOWER, false}, {6, BOUND_UPPER, false}, {7, BOUND_LOWER, true},
+        {2, BOUND_EXACT, true},  {12, BOUND_UPPER, true}, {0, BOUND_LOWER, false},
     };
     for (const auto& c : cases) {
         clearTT();
@@ -153,8 +153,7 @@ TEST_F(TranspositionTable, VictimIsShallowestSlotLaterOnTies) {
                  {{5, 9, 5}, 3}, {{5, 5, 5}, 3}, {{9, 4, 4}, 3}};
     for (const auto& c : cases) {
         clearTT();
-        EXPECT_EQ(evictedTag(c.depths), c.evicted)
-            << c.depths[0] << " " << c.depths[1] << " " << c.depths[2];
+        EXPECT_EQ(evictedTag(c.depths), c.evicted) << c.depths[0] << " " << c.depths[1] << " " << c.depths[2];
     }
 }
 
@@ -218,9 +217,8 @@ TEST_F(TranspositionTable, MateAndTablebaseScoresAreStoredRelativeToTheNode) {
     const struct {
         int value, height, stored;
     } cases[] = {
-        {31990, 10, 32000},  {-31990, 10, -32000}, {30999, 10, 30999}, {-30999, 10, -30999},
-        {31000, 3, 31003},   {-31000, 3, -31003},  {MATE - 5, 5, MATE}, {0, 50, 0},
-        {TBWIN - 6, 6, TBWIN},
+        {31990, 10, 32000},  {-31990, 10, -32000}, {30999, 10, 30999}, {-30999, 10, -30999},  {31000, 3, 31003},
+        {-31000, 3, -31003}, {MATE - 5, 5, MATE},  {0, 50, 0},         {TBWIN - 6, 6, TBWIN},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(valueToTT(c.value, c.height), c.stored) << c.value << " at " << c.height;

@@ -47,22 +47,14 @@ void checkPosition(const TbPosition& pos) {
     EXPECT_EQ(distance > 100, wdl == 1 || wdl == -1) << dtz;
 
     switch (wdl) {
-    case 2:
-        EXPECT_TRUE(any([](const Child& c) { return c.wdl == -2; }));
-        break;
-    case 1:
-        EXPECT_TRUE(any([](const Child& c) { return c.wdl < 0; }));
-        break;
+    case 2: EXPECT_TRUE(any([](const Child& c) { return c.wdl == -2; })); break;
+    case 1: EXPECT_TRUE(any([](const Child& c) { return c.wdl < 0; })); break;
     case 0:
         EXPECT_TRUE(all([](const Child& c) { return c.wdl >= 0; }));
         EXPECT_TRUE(any([](const Child& c) { return c.wdl == 0; }));
         break;
-    case -1:
-        EXPECT_TRUE(all([](const Child& c) { return c.wdl > 0; }));
-        break;
-    case -2:
-        EXPECT_TRUE(all([](const Child& c) { return c.wdl == 2; }));
-        break;
+    case -1: EXPECT_TRUE(all([](const Child& c) { return c.wdl > 0; })); break;
+    case -2: EXPECT_TRUE(all([](const Child& c) { return c.wdl == 2; })); break;
     }
 
     // Along the best move the distance drops by one ply (a zeroing move or a
@@ -117,8 +109,10 @@ TEST(TablebaseConsistency, EnPassantPositionsAgreeWithOnePlySearch) {
         int kings[2];
         for (int& king : kings) {
             do king = int(random() % 64);
-            while (king == from || king == enemy || king == (white ? from + 8 : from - 8) || king == (white ? from + 16 : from - 16)
-                   || (&king == &kings[1] && (king == kings[0] || (std::abs(king % 8 - kings[0] % 8) <= 1 && std::abs(king / 8 - kings[0] / 8) <= 1))));
+            while (king == from || king == enemy || king == (white ? from + 8 : from - 8) ||
+                   king == (white ? from + 16 : from - 16) ||
+                   (&king == &kings[1] && (king == kings[0] || (std::abs(king % 8 - kings[0] % 8) <= 1 &&
+                                                                std::abs(king / 8 - kings[0] / 8) <= 1))));
         }
         std::string squares(64, '1');
         squares[from] = white ? 'P' : 'p';

@@ -123,7 +123,8 @@ TEST_F(DamagedTables, CorruptWdlFileIsReportedOnceAndWithdrawn) {
         writeBytes(dir.file(c.file), bytes);
         load();
         ASSERT_EQ(numWdl, 1);
-        TbPosition pos = tbPositionFrom(table == "KRvK" ? "8/8/8/8/8/2k5/8/R3K3 w - - 0 1" : "8/8/8/8/8/2k5/4P3/4K3 w - - 0 1");
+        TbPosition pos =
+            tbPositionFrom(table == "KRvK" ? "8/8/8/8/8/2k5/8/R3K3 w - - 0 1" : "8/8/8/8/8/2k5/4P3/4K3 w - - 0 1");
         Output first = captured([&] { EXPECT_EQ(tb_probe_wdl(&pos), TB_RESULT_FAILED); });
         EXPECT_EQ(first.err, "Corrupted table.\n");
         Output second = captured([&] { EXPECT_EQ(tb_probe_wdl(&pos), TB_RESULT_FAILED); });

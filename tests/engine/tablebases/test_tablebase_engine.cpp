@@ -71,8 +71,10 @@ TEST_F(TablebaseEngine, SyzygyPathPrintsTheSummaryThenTheEcho) {
     TempDir dir;
     dir.copyIn(syzygyDir() + "/KQvK.rtbw", "KQvK.rtbw");
     dir.copyIn(syzygyDir() + "/KQvK.rtbz", "KQvK.rtbz");
-    EXPECT_EQ(setPath(dir.path), "info string Found 1 WDL, 0 DTM and 1 DTZ tablebase files. Largest 3-men\n"
-                                 "info string set SyzygyPath to " + dir.path + "\n");
+    EXPECT_EQ(setPath(dir.path),
+              "info string Found 1 WDL, 0 DTM and 1 DTZ tablebase files. Largest 3-men\n"
+              "info string set SyzygyPath to " +
+                  dir.path + "\n");
     EXPECT_EQ(TB_LARGEST, 3);
     EXPECT_EQ(setPath("<empty>"), "info string set SyzygyPath to <empty>\n");
     EXPECT_EQ(TB_LARGEST, 0);
@@ -93,7 +95,8 @@ TEST_F(TablebaseEngine, SecondPathReleasesTheFirstSet) {
     EXPECT_EQ(tablebasesProbeWDL(&rook, 0), TB_WIN);
     TempDir dir;
     dir.copyIn(syzygyDir() + "/KQvK.rtbw", "KQvK.rtbw");
-    EXPECT_EQ(setPath(dir.path).rfind("info string Found 1 WDL, 0 DTM and 0 DTZ tablebase files. Largest 3-men\n", 0), 0u);
+    EXPECT_EQ(setPath(dir.path).rfind("info string Found 1 WDL, 0 DTM and 0 DTZ tablebase files. Largest 3-men\n", 0),
+              0u);
     EXPECT_EQ(tablebasesProbeWDL(&rook, 0), TB_RESULT_FAILED);
     Board queen = boardFrom("8/8/8/8/8/2k5/Q7/4K3 b - - 0 1");
     EXPECT_EQ(tablebasesProbeWDL(&queen, 0), TB_LOSS);
@@ -110,12 +113,12 @@ TEST_F(TablebaseEngine, InSearchProbeRules) {
     const Case cases[] = {
         {"8/8/8/8/8/2k5/8/R3K3 w - - 0 1", 0, 0, TB_WIN},
         {"8/8/8/8/8/2k5/8/R3K3 b - - 0 1", -3, 0, TB_LOSS},
-        {"8/8/8/8/8/2k5/8/R3K3 w - - 5 9", 10, 0, TB_RESULT_FAILED},    // half-move counter not zero
-        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", 10, 0, TB_RESULT_FAILED},     // castling rights
+        {"8/8/8/8/8/2k5/8/R3K3 w - - 5 9", 10, 0, TB_RESULT_FAILED},  // half-move counter not zero
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", 10, 0, TB_RESULT_FAILED},  // castling rights
         {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 10, 0, TB_WIN},
         {"8/5r2/3R4/8/8/6k1/1P6/3K4 b - - 0 1", 4, 10, TB_RESULT_FAILED},  // five men below the probe depth
         {"8/5r2/3R4/8/8/6k1/1P6/3K4 b - - 0 1", 10, 10, TB_LOSS},
-        {"8/8/8/2k5/8/8/4R3/4K1r1 w - - 0 1", 1, 10, TB_DRAW},        // fewer men: any depth
+        {"8/8/8/2k5/8/8/4R3/4K1r1 w - - 0 1", 1, 10, TB_DRAW},             // fewer men: any depth
         {"8/8/8/1qk5/8/8/1P2R3/4KQ2 w - - 0 1", 20, 0, TB_RESULT_FAILED},  // six men, no table
         {"8/8/8/2k5/8/8/8/4K3 b - - 0 1", 0, 0, TB_DRAW},
     };
@@ -133,8 +136,10 @@ TEST(TablebaseScore, CodesBecomeBoundedTablebaseScores) {
         int value;
         Bound bound;
     };
-    const Case cases[] = {{TB_WIN, 3, TBWIN - 3, BOUND_LOWER},    {TB_LOSS, 5, 5 - TBWIN, BOUND_UPPER},
-                          {TB_CURSED_WIN, 2, 0, BOUND_EXACT},     {TB_BLESSED_LOSS, 2, 0, BOUND_EXACT},
+    const Case cases[] = {{TB_WIN, 3, TBWIN - 3, BOUND_LOWER},
+                          {TB_LOSS, 5, 5 - TBWIN, BOUND_UPPER},
+                          {TB_CURSED_WIN, 2, 0, BOUND_EXACT},
+                          {TB_BLESSED_LOSS, 2, 0, BOUND_EXACT},
                           {TB_DRAW, 7, 0, BOUND_EXACT}};
     for (const Case& c : cases) {
         TablebaseScore score = tablebaseScore(c.code, c.height);
@@ -168,11 +173,9 @@ TEST_F(TablebaseEngine, RootProbeChoosesAMoveThatKeepsTheResultAndTheReply) {
         int wdl;
     };
     const Case cases[] = {
-        {"8/8/8/8/3R4/2k5/8/7K w - - 0 1", 2},
-        {"8/4P3/8/8/8/8/k7/7K w - - 0 1", 2},            // promotion
-        {"8/8/8/3pP3/8/8/k7/7K w - d6 0 1", 2},           // en passant on the board
-        {"8/8/8/8/8/2k5/8/R3K3 b - - 0 1", -2},
-        {"8/8/8/3r4/8/1k6/8/1K2R3 w - - 0 1", 0},         // KRvKR draw
+        {"8/8/8/8/3R4/2k5/8/7K w - - 0 1", 2},       {"8/4P3/8/8/8/8/k7/7K w - - 0 1", 2},  // promotion
+        {"8/8/8/3pP3/8/8/k7/7K w - d6 0 1", 2},                                             // en passant on the board
+        {"8/8/8/8/8/2k5/8/R3K3 b - - 0 1", -2},      {"8/8/8/3r4/8/1k6/8/1K2R3 w - - 0 1", 0},  // KRvKR draw
         {"8/5r2/3R4/8/8/6k1/1P6/3K4 b - - 0 1", -2},
     };
     for (const Case& c : cases) {
@@ -349,8 +352,7 @@ TEST_F(TablebaseEngine, WithoutTheFiftyMoveRuleCursedResultsCount) {
         unsigned black, white;
         const char* blackScore;
     };
-    const Case cases[] = {{1, TB_BLESSED_LOSS, TB_CURSED_WIN, "score cp 0 "},
-                          {0, TB_LOSS, TB_WIN, "score cp -31128 "}};
+    const Case cases[] = {{1, TB_BLESSED_LOSS, TB_CURSED_WIN, "score cp 0 "}, {0, TB_LOSS, TB_WIN, "score cp -31128 "}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
         TB_50_MOVE_RULE = c.rule;
@@ -391,8 +393,10 @@ TEST_F(TablebaseEngine, RootWordAccountsForTheFiftyMoveCounter) {
         int rule50;
         unsigned code;
     };
-    const Case cases[] = {{loser, lossDistance, 100 - lossDistance, 0}, {loser, lossDistance, 101 - lossDistance, 1},
-                          {winner, winDistance, 100 - winDistance, 4}, {winner, winDistance, 101 - winDistance, 3}};
+    const Case cases[] = {{loser, lossDistance, 100 - lossDistance, 0},
+                          {loser, lossDistance, 101 - lossDistance, 1},
+                          {winner, winDistance, 100 - winDistance, 4},
+                          {winner, winDistance, 101 - winDistance, 3}};
     for (const Case& c : cases) {
         TbPosition pos = c.pos;
         pos.rule50 = uint8_t(c.rule50);

@@ -35,13 +35,13 @@ std::set<TbMove> proberMoves(const std::string& fen) {
 
 TEST(TablebaseMovegen, LegalMovesMatchTheEngine) {
     const char* fens[] = {
-        "8/8/8/2k5/3pP3/8/8/4K3 b - e3 0 1",   // en passant
-        "8/8/8/8/k2pP2R/8/8/4K3 b - e3 0 1",   // en passant exposing the king on the rank
-        "3r4/4P3/8/8/8/2k5/8/4K3 w - - 0 1",   // promotions, with and without capture
-        "8/8/8/8/8/2k5/4P3/4K1r1 w - - 0 1",   // pinned pawn may not push
-        "8/8/8/8/8/2k5/p7/1R2K3 b - - 0 1",    // black promotions
-        "4k3/8/8/8/8/8/4p3/4K3 w - - 0 1",     // king in check by a pawn
-        "8/8/8/3q4/8/8/1N6/K1k5 w - - 0 1",    // sliders and knights
+        "8/8/8/2k5/3pP3/8/8/4K3 b - e3 0 1",  // en passant
+        "8/8/8/8/k2pP2R/8/8/4K3 b - e3 0 1",  // en passant exposing the king on the rank
+        "3r4/4P3/8/8/8/2k5/8/4K3 w - - 0 1",  // promotions, with and without capture
+        "8/8/8/8/8/2k5/4P3/4K1r1 w - - 0 1",  // pinned pawn may not push
+        "8/8/8/8/8/2k5/p7/1R2K3 b - - 0 1",   // black promotions
+        "4k3/8/8/8/8/8/4p3/4K3 w - - 0 1",    // king in check by a pawn
+        "8/8/8/3q4/8/8/1N6/K1k5 w - - 0 1",   // sliders and knights
     };
     for (const char* fen : fens) EXPECT_EQ(proberMoves(fen), engineMoves(fen)) << fen;
 
@@ -63,7 +63,8 @@ TEST(TablebaseMovegen, LegalMovesMatchTheEngine) {
         }
         std::string fen;
         for (int rank = 7; rank >= 0; rank--) {
-            for (int file = 0; file < 8; file++) fen += squares[8 * rank + file] == '.' ? '1' : squares[8 * rank + file];
+            for (int file = 0; file < 8; file++)
+                fen += squares[8 * rank + file] == '.' ? '1' : squares[8 * rank + file];
             if (rank) fen += '/';
         }
         fen += random() % 2 ? " w - - 0 1" : " b - - 0 1";

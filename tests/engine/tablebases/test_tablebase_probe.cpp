@@ -24,10 +24,10 @@ TEST_F(TablebaseProbe, ZeroingMovesDecideWithoutTheDtzTable) {
         int dtz;
     };
     const Case cases[] = {
-        {"8/8/8/8/8/1k6/3Rr3/1K6 w - - 0 1", 2, 2, 1},   // the capture of the rook wins
-        {"8/4P3/8/8/8/8/k7/7K w - - 0 1", 2, 1, 1},       // the promotion wins
-        {"8/8/8/8/8/1k6/3Rr3/1K6 b - - 0 1", 2, 2, 1},   // the same capture for black
-        {"8/8/8/8/8/2k5/8/2K5 w - - 0 1", 0, 1, 0},       // bare kings
+        {"8/8/8/8/8/1k6/3Rr3/1K6 w - - 0 1", 2, 2, 1},  // the capture of the rook wins
+        {"8/4P3/8/8/8/8/k7/7K w - - 0 1", 2, 1, 1},     // the promotion wins
+        {"8/8/8/8/8/1k6/3Rr3/1K6 b - - 0 1", 2, 2, 1},  // the same capture for black
+        {"8/8/8/8/8/2k5/8/2K5 w - - 0 1", 0, 1, 0},     // bare kings
     };
     for (const Case& c : cases) {
         TbPosition pos = tbPositionFrom(c.fen);
@@ -43,8 +43,8 @@ TEST_F(TablebaseProbe, RootPrefersTheMateInOne) {
     unsigned results[TB_MOVE_LIST + 1];
     unsigned chosen = tb_probe_root(&pos, results);
     ASSERT_NE(chosen, TB_RESULT_FAILED);
-    EXPECT_EQ(tbResultFrom(chosen), 7u);   // h1
-    EXPECT_EQ(tbResultTo(chosen), 63u);    // h8
+    EXPECT_EQ(tbResultFrom(chosen), 7u);  // h1
+    EXPECT_EQ(tbResultTo(chosen), 63u);   // h8
     EXPECT_EQ(tbResultDtz(chosen), 1u);
     EXPECT_EQ(tbResultWdl(chosen), 4u);
 }

@@ -27,7 +27,8 @@ TEST_F(TablebaseRegistry, EmptySegmentsAddNoDirectory) {
     TempDir a, b;
     copyTable(a, "KQvK");
     copyTable(b, "KRvK");
-    const std::string lists[] = {a.path + ";;" + b.path + ";", ";" + a.path + ":" + b.path, a.path + "::" + b.path + ":"};
+    const std::string lists[] = {a.path + ";;" + b.path + ";", ";" + a.path + ":" + b.path,
+                                 a.path + "::" + b.path + ":"};
     for (const std::string& list : lists) {
         SCOPED_TRACE(list);
         loadTablebases(list);

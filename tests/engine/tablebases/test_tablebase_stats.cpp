@@ -73,7 +73,8 @@ TEST(TablebaseStats, LongestWinsProbeAtTheirDistance) {
         } else {
             // A table that counts in moves cannot tell n + 1 plies from n + 2;
             // the probe then answers the shorter of the two.
-            EXPECT_TRUE(distance == win.plies || distance == win.plies - 1) << "dtz " << dtz << " expected " << win.plies;
+            EXPECT_TRUE(distance == win.plies || distance == win.plies - 1)
+                << "dtz " << dtz << " expected " << win.plies;
         }
     }
     EXPECT_GT(exact, 0);

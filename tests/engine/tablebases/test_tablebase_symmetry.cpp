@@ -10,7 +10,8 @@ using SquareMap = int (*)(int);
 
 TbPosition transformed(const TbPosition& pos, SquareMap map, bool swapColours) {
     TbPosition out = pos;
-    uint64_t* fields[8] = {&out.white, &out.black, &out.kings, &out.queens, &out.rooks, &out.bishops, &out.knights, &out.pawns};
+    uint64_t* fields[8] = {&out.white, &out.black,   &out.kings,   &out.queens,
+                           &out.rooks, &out.bishops, &out.knights, &out.pawns};
     for (uint64_t* field : fields) {
         uint64_t from = *field, to = 0;
         for (int sq = 0; sq < 64; sq++)

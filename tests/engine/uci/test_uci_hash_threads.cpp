@@ -16,7 +16,7 @@ std::string setOption(UciState* state, const std::string& line) {
 }
 
 class UciHashThreads : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         initEngineOnce();
         initUciState(&state);

@@ -44,7 +44,8 @@ bool recordFromTextLine(const std::string& line, TrainingRecord* record, std::st
     };
     double score = 0, result = 0;
     const bool scoreRead = number(first + 1, second, &score) && std::fabs(score) < 1e6 && score == std::floor(score);
-    const bool resultRead = number(second + 1, line.size(), &result) && (result == 0.0 || result == 0.5 || result == 1.0);
+    const bool resultRead = number(second + 1, line.size(), &result) &&
+                            (result == 0.0 || result == 0.5 || result == 1.0);
     if (!scoreRead || !resultRead) {
         *error = "the score is not a whole number or the result not 0, 0.5 or 1";
         return false;

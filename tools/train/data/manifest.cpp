@@ -30,9 +30,9 @@ std::string manifestText(const Manifest& manifest) {
     for (const auto& [key, value] : manifest.settings) text += "setting " + key + " " + value + "\n";
     for (const ShardEntry& shard : manifest.shards) {
         char line[256];
-        std::snprintf(line, sizeof line, "shard %s games %" PRIu64 " positions %" PRIu64 " checksum %016" PRIx64
-                      " seconds %.1f\n", shard.name.c_str(), shard.games, shard.positions, shard.checksum,
-                      shard.seconds);
+        std::snprintf(line, sizeof line,
+                      "shard %s games %" PRIu64 " positions %" PRIu64 " checksum %016" PRIx64 " seconds %.1f\n",
+                      shard.name.c_str(), shard.games, shard.positions, shard.checksum, shard.seconds);
         text += line;
     }
     return text;

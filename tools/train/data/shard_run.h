@@ -16,9 +16,9 @@ struct ShardRunConfig {
     int gamesPerShard = 250;
     int randomPlies = 8;  // each opening plays this many or one more
     double frcShare = 0.12;
-    int openingLimit = 1000;                 // an opening scored beyond this is replaced
+    int openingLimit = 1000;                  // an opening scored beyond this is replaced
     NodeBudget openingBudget = {1000, 4000};  // the search that scores it
-    std::vector<std::string> openings, frc;  // positions as FEN, each one boardFromFEN reads
+    std::vector<std::string> openings, frc;   // positions as FEN, each one boardFromFEN reads
 };
 
 // Plays shard index of the run; returns its records and sets games.

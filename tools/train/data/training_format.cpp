@@ -176,7 +176,8 @@ bool readShard(const std::string& path, std::vector<TrainingRecord>* records, st
     if (!file) return fail(error, path + ": cannot be opened");
     std::vector<uint8_t> bytes;
     uint8_t buffer[1 << 16];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     const bool readError = std::ferror(file);
     std::fclose(file);
     if (readError) return fail(error, path + ": read error");

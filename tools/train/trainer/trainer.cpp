@@ -163,8 +163,8 @@ int positionFeatures(const NnueLayout& layout, const TrainPosition& p, int persp
     return p.count;
 }
 
-void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions,
-                        std::vector<uint64_t>* keys, std::vector<TrainPosition>* grouped) {
+void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions, std::vector<uint64_t>* keys,
+                        std::vector<TrainPosition>* grouped) {
     keys->clear();
     for (size_t n = 0; n < positions->size(); n++) {
         const TrainPosition& p = (*positions)[n];
@@ -178,9 +178,7 @@ void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* po
     positions->swap(*grouped);
 }
 
-bool hiddenSizeAllowed(int hidden) {
-    return hidden > 0 && hidden <= NNUE_MAX_HIDDEN && hidden % NNUE_HIDDEN_STEP == 0;
-}
+bool hiddenSizeAllowed(int hidden) { return hidden > 0 && hidden <= NNUE_MAX_HIDDEN && hidden % NNUE_HIDDEN_STEP == 0; }
 
 size_t modelParameterCount(const NnueLayout& layout, bool factorised) {
     return nnueParameterCount(layout) + (factorised ? size_t(NNUE_BUCKET_INPUTS) * size_t(layout.hidden) : 0);
@@ -242,8 +240,8 @@ double modelOutput(const Model& model, const TrainPosition& p, const VectorOps& 
     return c.out[0];
 }
 
-double addLossAndGradient(const Model& m, const TrainPosition* positions, size_t count, double lambda,
-                          size_t batchSize, float* gradient, const VectorOps& ops) {
+double addLossAndGradient(const Model& m, const TrainPosition* positions, size_t count, double lambda, size_t batchSize,
+                          float* gradient, const VectorOps& ops) {
     Chunk& c = threadChunk();
     double total = 0.0;
     for (size_t first = 0; first < count; first += CHUNK) {
@@ -261,8 +259,8 @@ double addLossAndGradient(const Model& m, const TrainPosition* positions, size_t
     return total;
 }
 
-double lossAndGradient(const Model& m, const TrainPosition* positions, size_t count, double lambda,
-                       float* gradient, const VectorOps& ops) {
+double lossAndGradient(const Model& m, const TrainPosition* positions, size_t count, double lambda, float* gradient,
+                       const VectorOps& ops) {
     return addLossAndGradient(m, positions, count, lambda, count, gradient, ops) / double(count);
 }
 

@@ -35,8 +35,8 @@ int positionFeatures(const NnueLayout& layout, const TrainPosition& position, in
 // Puts positions whose kings stand in the same pair of buckets side by side,
 // in their order otherwise, so that a pass over them keeps to few rows of the
 // weights and of the gradient at a time; keys and grouped are scratch space.
-void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions,
-                        std::vector<uint64_t>* keys, std::vector<TrainPosition>* grouped);
+void groupByKingBuckets(const NnueLayout& layout, std::vector<TrainPosition>* positions, std::vector<uint64_t>* keys,
+                        std::vector<TrainPosition>* grouped);
 
 // With factorised set, every king bucket's input row is trained as the sum
 // of its own row and one shared row for the same relative colour, piece type
@@ -86,8 +86,8 @@ double addLossAndGradient(const Model& model, const TrainPosition* positions, si
                           size_t batchSize, float* gradient, const VectorOps& ops = bestVectorOps());
 
 // The mean squared error over positions, and its gradient added to gradient when that is non-null.
-double lossAndGradient(const Model& model, const TrainPosition* positions, size_t count, double lambda,
-                       float* gradient, const VectorOps& ops = bestVectorOps());
+double lossAndGradient(const Model& model, const TrainPosition* positions, size_t count, double lambda, float* gradient,
+                       const VectorOps& ops = bestVectorOps());
 
 // Keeps the parameters within what the engine's integers represent exactly.
 void clampModel(Model* model);

@@ -19,10 +19,10 @@ namespace {
 constexpr double BETA1 = 0.9, BETA2 = 0.999, EPSILON = 1e-8;
 
 struct DataPlan {
-    DataStream stream;                  // the training shards
-    std::vector<TrainPosition> held;    // the held-out positions
+    DataStream stream;                // the training shards
+    std::vector<TrainPosition> held;  // the held-out positions
     uint64_t verdicts[FILTER_VERDICTS] = {};
-    uint64_t positions = 0;             // kept training positions an epoch
+    uint64_t positions = 0;  // kept training positions an epoch
 };
 
 bool fail(std::string* error, const std::string& why) {
@@ -100,8 +100,9 @@ bool planData(const TrainOptions& o, WorkerPool* pool, DataPlan* plan, std::FILE
     for (const TrainingRecord& r : records) plan->held.push_back(positionFromRecord(r));
 
     const uint64_t* v = plan->verdicts;
-    say(log, "data: %zu training shards, %llu positions kept (dropped: %llu in check, %llu tactical, %llu score, "
-             "%llu early plies); %zu held-out shards, %zu positions evaluated\n",
+    say(log,
+        "data: %zu training shards, %llu positions kept (dropped: %llu in check, %llu tactical, %llu score, "
+        "%llu early plies); %zu held-out shards, %zu positions evaluated\n",
         training.size(), (unsigned long long)plan->positions, (unsigned long long)v[FILTER_IN_CHECK],
         (unsigned long long)v[FILTER_TACTICAL], (unsigned long long)v[FILTER_SCORE], (unsigned long long)v[FILTER_PLY],
         held.size(), plan->held.size());
@@ -126,13 +127,11 @@ std::string settingsOf(const TrainOptions& o, const DataPlan& plan) {
                   "drop-every %.17g drop-factor %.17g warmup %llu skip-in-check %d skip-tactical %d max-score %d "
                   "skip-plies %d shards %zu positions %llu names %016llx threads %d",
                   o.hidden, o.kingBuckets.c_str(), o.mirrored, o.outputBuckets, o.factorise,
-                  o.squared ? "screlu" : "crelu", o.epochs, o.batch, o.lambda, o.scale,
-                  (unsigned long long)o.seed,
-                  (unsigned long long)o.buffer,
-                  s.kind == SCHEDULE_COSINE ? "cosine" : "step", s.rate, s.finalShare, s.dropEvery, s.dropFactor,
-                  (unsigned long long)s.warmupSteps, f.skipInCheck, f.skipTactical, f.maxScore, f.skipPlies,
-                  plan.stream.shards.size(), (unsigned long long)plan.positions, (unsigned long long)names,
-                  o.threads);
+                  o.squared ? "screlu" : "crelu", o.epochs, o.batch, o.lambda, o.scale, (unsigned long long)o.seed,
+                  (unsigned long long)o.buffer, s.kind == SCHEDULE_COSINE ? "cosine" : "step", s.rate, s.finalShare,
+                  s.dropEvery, s.dropFactor, (unsigned long long)s.warmupSteps, f.skipInCheck, f.skipTactical,
+                  f.maxScore, f.skipPlies, plan.stream.shards.size(), (unsigned long long)plan.positions,
+                  (unsigned long long)names, o.threads);
     return text;
 }
 
@@ -163,7 +162,7 @@ struct Trainer {
     const VectorOps& ops;
     WorkerPool& pool;
     TrainState state;
-    std::vector<std::vector<float>> gradients;  // by thread, zero between steps
+    std::vector<std::vector<float>> gradients;                   // by thread, zero between steps
     std::vector<std::vector<TrainPosition>> positions, grouped;  // by thread: its share of the batch
     std::vector<std::vector<uint64_t>> keys;
     std::vector<double> losses;
@@ -176,7 +175,7 @@ double heldOutLoss(Trainer* t, const std::vector<TrainPosition>& held) {
     t->pool.run([&](int i) {
         const auto [begin, end] = positionRange(held.size(), i, threads);
         t->losses[size_t(i)] = addLossAndGradient(t->state.model, held.data() + begin, end - begin, t->options.lambda,
-                                                   held.size(), nullptr, t->ops);
+                                                  held.size(), nullptr, t->ops);
     });
     double total = 0.0;
     for (double l : t->losses) total += l;
@@ -221,7 +220,7 @@ double trainStep(Trainer* t, const std::vector<TrainingRecord>& batch, double ra
         if (model.layout.kingBuckets > 1)
             groupByKingBuckets(model.layout, &mine, &t->keys[size_t(i)], &t->grouped[size_t(i)]);
         t->losses[size_t(i)] = addLossAndGradient(model, mine.data(), mine.size(), lambda, batch.size(),
-                                                   t->gradients[size_t(i)].data(), t->ops);
+                                                  t->gradients[size_t(i)].data(), t->ops);
     });
     const double step = double(t->state.progress.step + 1);
     const double c1 = 1.0 - std::pow(BETA1, step), c2 = 1.0 - std::pow(BETA2, step);
@@ -250,18 +249,18 @@ bool startState(const TrainOptions& o, const NnueLayout& layout, const std::stri
     if (!o.state.empty() && std::filesystem::exists(o.state, code)) {
         if (!loadState(o.state, state, error)) return false;
         if (!sameLayout(state->model.layout, layout))
-            return fail(error, o.state + " holds a network of another layout (" +
-                                   describeLayout(state->model.layout) + "; asked: " + describeLayout(layout) +
-                                   "): name another --state file for a new run");
+            return fail(error, o.state + " holds a network of another layout (" + describeLayout(state->model.layout) +
+                                   "; asked: " + describeLayout(layout) + "): name another --state file for a new run");
         if (state->model.factorised != o.factorise)
             return fail(error, o.state + " holds a run " + (o.factorise ? "without" : "with") +
                                    " --factorise: name another --state file for a new run");
         if (withoutThreads(state->settings) != withoutThreads(settings))
-            return fail(error, o.state + " belongs to another run:\n  saved:  " + state->settings +
-                                   "\n  asked:  " + settings);
+            return fail(error,
+                        o.state + " belongs to another run:\n  saved:  " + state->settings + "\n  asked:  " + settings);
         if (state->settings != settings)
-            say(log, "warning: the run began with another thread count, so its network will differ from an "
-                     "uninterrupted run's\n");
+            say(log,
+                "warning: the run began with another thread count, so its network will differ from an "
+                "uninterrupted run's\n");
         say(log, "resuming %s at step %llu (epoch %llu, its step %llu)\n", o.state.c_str(),
             (unsigned long long)state->progress.step, (unsigned long long)state->progress.epoch + 1,
             (unsigned long long)state->progress.stepInEpoch);
@@ -317,12 +316,12 @@ TrainOutcome runTraining(const TrainOptions& o, std::FILE* log, std::string* err
 
     const uint64_t stepsPerEpoch = (plan.positions + o.batch - 1) / o.batch;
     const uint64_t totalSteps = stepsPerEpoch * uint64_t(o.epochs);
-    say(log, "network: %s (king buckets %s%s), %s, lambda %.2f, scale %d, batch %zu, %llu steps an epoch, %d threads, "
-             "%s loops, seed %llu (%.1f s)\n",
+    say(log,
+        "network: %s (king buckets %s%s), %s, lambda %.2f, scale %d, batch %zu, %llu steps an epoch, %d threads, "
+        "%s loops, seed %llu (%.1f s)\n",
         describeLayout(layout).c_str(), o.kingBuckets.c_str(), o.factorise ? ", factorised" : "",
         o.squared ? "screlu" : "crelu", o.lambda, o.scale, o.batch, (unsigned long long)stepsPerEpoch, pool.size(),
-        ops.name,
-        (unsigned long long)o.seed, seconds(start));
+        ops.name, (unsigned long long)o.seed, seconds(start));
     if (plan.held.empty()) say(log, "warning: no held-out positions (one shard, or --holdout-share 0)\n");
     else if (progress.step == 0) say(log, "epoch 0: validation loss %.6f\n", heldOutLoss(&t, plan.held));
 

@@ -27,7 +27,7 @@ struct TrainOptions {
     std::string kingBuckets = "none";  // a map of nnue/king_buckets.h
     bool mirrored = false;
     int outputBuckets = 1;
-    bool factorise = false;            // shared rows for every king bucket while training (nnue/trainer.h)
+    bool factorise = false;  // shared rows for every king bucket while training (nnue/trainer.h)
     bool squared = true;
     int epochs = 10;
     size_t batch = 16384;

@@ -32,8 +32,8 @@ void plainOutput(const float* acc, const float* weights, int hidden, bool square
     for (int j = 0; j < hidden; j++) partial[j % PARTIAL_SUMS] += activation(acc[j], squared) * weights[j];
 }
 
-void plainOutputGradient(const float* acc, const float* weights, float dOut, int hidden, bool squared,
-                         float* gWeights, float* gBias, float* delta) {
+void plainOutputGradient(const float* acc, const float* weights, float dOut, int hidden, bool squared, float* gWeights,
+                         float* gBias, float* delta) {
     for (int j = 0; j < hidden; j++) {
         gWeights[j] += dOut * activation(acc[j], squared);
         delta[j] = dOut * weights[j] * slope(acc[j], squared);

@@ -17,7 +17,7 @@ struct WorkerPool {
     // work(0) runs on the calling thread, work(1) ... on the others.
     void run(const std::function<void(int)>& work);
 
-  private:
+private:
     void loop(int index);
 
     std::vector<std::thread> workers;

@@ -1,5 +1,6 @@
 // Piece-square tables from White's side, a1 first, as fitted by the tuner
 // (tools/tune/fit_eval.sh). These are evaluation weights only: the tuner rewrites this file.
+// clang-format off
 #include "eval/classical/terms.h"
 
 const PackedScore PawnPSQT[64] = {
