@@ -162,6 +162,11 @@ async function openPage(browser, url, label, { width, height, mobile }) {
       if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.exception?.description || exceptionDetails.text}`);
       return result.value;
     },
+    // Resolves once the page has drawn two frames: the board draws its arrows
+    // in a frame after they change, so a check of what is drawn waits for it.
+    rendered: async () => {
+      await send('Runtime.evaluate', { expression: 'new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))', awaitPromise: true });
+    },
     // Polls until the expression is true (returns its value), failing on a
     // page error or after WAIT.
     waitFor: async (what, expression) => {
@@ -262,6 +267,7 @@ async function playAndAnalyse(page) {
   await page.waitFor('a new game with its clocks', `${plies} === '0' && ${text('clock-top')} !== ''`);
   await page.select('e2');
   await page.waitFor('no search on the user\'s turn', idle);
+  await page.rendered();
   if (await page.evaluate(arrows)) page.fail('Play shows the engine\'s arrow');
   const clock = await page.evaluate(`[${text('clock-bottom')}, document.getElementById('clock-bottom').classList.contains('running')]`);
   if (clock[0] !== '5:00' || clock[1]) page.fail(`the user's clock runs before the first move: ${clock}`);
@@ -307,6 +313,7 @@ async function analysisChecks(page) {
     await loadFen(page, fen);
     await page.waitFor(`the refusal of ${fen}`, `/will not analyse this position/.test(${text('search-stats')})`);
     await page.waitFor('the engine stopped', idle);
+    await page.rendered();
     const shown = await page.evaluate(`[document.querySelectorAll('#lines li').length, ${arrows}, ${text('eval-text')}]`);
     if (shown[0] || shown[1] || shown[2] !== '–') page.fail(`${fen} shows lines, arrows, evaluation ${shown}`);
     await page.screenshot(`refused-${page.label}.png`);
@@ -367,6 +374,7 @@ async function analysisChecks(page) {
   // Analysis switched off stops the engine and clears the lines.
   await setChecked(page, 'analyse', false);
   await page.waitFor('the engine stopped', idle);
+  await page.rendered();
   const off = await page.evaluate(`[document.querySelectorAll('#lines li').length, ${arrows}, ${text('search-stats')}]`);
   if (off[0] || off[1] || !/off/.test(off[2])) page.fail(`with analysis off the page shows ${off}`);
   await setChecked(page, 'analyse', true);
