@@ -14,6 +14,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "match"))
+from spsa import spin_options as parse_spin_options  # noqa: E402
 from uci_engine import UciEngine  # noqa: E402
 
 ROOT = os.path.join(HERE, "..", "..")
@@ -39,14 +41,10 @@ def declared_params():
 
 
 def spin_options(engine):
+    """{name: (default, min, max)} of the engine's spin options, read as the tuner reads them."""
     engine.send("uci")
     _, lines = engine.expect("uciok", 10)
-    found = {}
-    for line in lines:
-        m = re.match(r"option name (\S+) type spin default (-?\d+) min (-?\d+) max (-?\d+)$", line)
-        if m:
-            found[m.group(1)] = tuple(map(int, m.groups()[1:]))
-    return found
+    return {name: (default, low, high) for name, default, low, high in parse_spin_options("\n".join(lines), "")}
 
 
 def set_option(engine, name, value):
@@ -75,8 +73,8 @@ def nodes_at_depth(engine):
 def test_tuning_build(path, declared):
     engine = UciEngine([path])
     options = spin_options(engine)
-    for name, spec in declared.items():
-        check(options.get(name) == spec, f"{name}: offered as {options.get(name)}, declared {spec}")
+    for name, declaration in declared.items():
+        check(options.get(name) == declaration, f"{name}: offered as {options.get(name)}, declared {declaration}")
     engine.ready()
 
     default_nodes = nodes_at_depth(engine)
