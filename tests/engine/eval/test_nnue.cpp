@@ -157,10 +157,9 @@ TEST_F(NnueTest, IncrementalAccumulatorMatchesRefreshAlongRandomGames) {
         // vectors and the single vectors after them, at either width.
         for (int hidden : {48, 400}) {
             for (bool squared : {false, true}) {
-                SCOPED_TRACE(::testing::Message()
-                             << layout.kingBuckets << " king buckets, mirrored " << layout.mirrored << ", "
-                             << layout.outputBuckets << " output buckets, " << hidden << " hidden, squared "
-                             << squared);
+                SCOPED_TRACE(::testing::Message() << layout.kingBuckets << " king buckets, mirrored " << layout.mirrored
+                                                  << ", " << layout.outputBuckets << " output buckets, " << hidden
+                                                  << " hidden, squared " << squared);
                 useNetwork(randomNetworkBytes(layout, hidden, squared, seed));
                 WalkCounts total;
                 for (size_t i = 0; i < std::size(games); i++) {
