@@ -16,8 +16,10 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "tools", "train"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import layer_cost  # noqa: E402
 import network_file  # noqa: E402
+from uci_checks import FAILURES, fail  # noqa: E402
 
 BUILT_IN = os.path.join(ROOT, "src", "nnue", "network.tsnn")
 DEPTH = "7"
@@ -41,7 +43,6 @@ def zero_network(path, king_buckets, output_buckets):
 
 def main():
     engine = sys.argv[1]
-    failures = []
     status, want, _ = bench(engine)
     if status != 0 or want is None:
         sys.exit(f"FAIL: bench with the built-in network: status {status}")
@@ -55,18 +56,16 @@ def main():
         for name in ("padded.tsnn", "spread.tsnn", "spread-padded.tsnn"):
             status, nodes, _ = bench(engine, path(name))
             if status != 0 or nodes != want:
-                failures.append(f"{name}: status {status}, {nodes} nodes where the built-in network searched {want}")
+                fail(f"{name}: status {status}, {nodes} nodes where the built-in network searched {want}")
         status, nodes, _ = bench(engine, path("zeros.tsnn"))
         if status != 0 or nodes is None or nodes == want:
-            failures.append(f"zeros.tsnn: status {status}, {nodes} nodes, as many as the built-in network's")
+            fail(f"zeros.tsnn: status {status}, {nodes} nodes, as many as the built-in network's")
         status, nodes, out = bench(engine, os.path.abspath(__file__))
         if status != 1 or nodes is not None or "info string network" not in out or "not loaded" not in out:
-            failures.append(f"a file that is no network: status {status}, printed {out[:200]!r}")
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{0 if failures else 1} passed, {len(failures)} failed")
-    sys.exit(1 if failures else 0)
+            fail(f"a file that is no network: status {status}, printed {out[:200]!r}")
+    print(f"{len(FAILURES)} failures")
+    return 1 if FAILURES else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
