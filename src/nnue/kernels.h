@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -132,6 +133,41 @@ inline void nnueApplyRows(int16_t* dst, const int16_t* src, const int16_t* const
     if (dst != src) std::memcpy(dst, src, sizeof(int16_t) * size_t(hidden));
     for (int k = 0; k < subCount; k++) nnueUpdateRow<false>(dst, subs[k], hidden);
     for (int k = 0; k < addCount; k++) nnueUpdateRow<true>(dst, adds[k], hidden);
+#endif
+}
+
+// acc = acc - the rows of subs + the rows of adds, any number of them, and
+// copy = acc: a cache rebuild. The vector builds hold a tile of values in
+// registers through all the rows, so the accumulator is read and written
+// once whatever the count.
+inline void nnueApplyRowsInPlace(int16_t* acc, int16_t* copy, const int16_t* const* subs, int subCount,
+                                 const int16_t* const* adds, int addCount, int hidden) {
+#if defined(__AVX2__)
+    nnueSpans(hidden, [=](auto width, int begin, int end) {
+        using V = decltype(width);
+        const auto tile = [=](auto size, int i) {
+            constexpr int Size = decltype(size)::value;
+            typename V::Vec v[Size];
+            for (int t = 0; t < Size; t++) v[t] = V::load(acc + i + t * V::LANES);
+            for (int k = 0; k < subCount; k++)
+                for (int t = 0; t < Size; t++) v[t] = V::sub(v[t], V::load(subs[k] + i + t * V::LANES));
+            for (int k = 0; k < addCount; k++)
+                for (int t = 0; t < Size; t++) v[t] = V::add(v[t], V::load(adds[k] + i + t * V::LANES));
+            for (int t = 0; t < Size; t++) {
+                V::store(acc + i + t * V::LANES, v[t]);
+                V::store(copy + i + t * V::LANES, v[t]);
+            }
+        };
+        // Eight vectors leave registers for the loads with either width.
+        constexpr int TILE = 8;
+        int i = begin;
+        for (; i + TILE * V::LANES <= end; i += TILE * V::LANES) tile(std::integral_constant<int, TILE>{}, i);
+        for (; i < end; i += V::LANES) tile(std::integral_constant<int, 1>{}, i);
+    });
+#else
+    for (int k = 0; k < subCount; k++) nnueUpdateRow<false>(acc, subs[k], hidden);
+    for (int k = 0; k < addCount; k++) nnueUpdateRow<true>(acc, adds[k], hidden);
+    std::memcpy(copy, acc, sizeof(int16_t) * size_t(hidden));
 #endif
 }
 

@@ -5,27 +5,27 @@
 // same values.
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "board/board.h"
 #include "nnue/architecture.h"
 #include "nnue/kernels.h"
+#include "platform/memory.h"
 
-// Memory in whole cache lines: a row of weights then starts on one, and no
-// vector load of it spans two.
+// The feature weights are read a row at a time at random: a row starts on a
+// cache line, so no vector load of it spans two, and on Linux they lie in
+// huge pages, so that rows of many king buckets seldom miss the TLB.
 template <typename T>
-struct NnueCacheLineAllocator {
+struct NnueTableAllocator {
     using value_type = T;
-    static constexpr std::align_val_t ALIGNMENT{64};
-    NnueCacheLineAllocator() = default;
+    NnueTableAllocator() = default;
     template <typename U>
-    NnueCacheLineAllocator(const NnueCacheLineAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), ALIGNMENT)); }
-    void deallocate(T* p, size_t) { ::operator delete(p, ALIGNMENT); }
-    bool operator==(const NnueCacheLineAllocator&) const = default;
+    NnueTableAllocator(const NnueTableAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(allocateLargeTable(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { freeLargeTable(p, n * sizeof(T)); }
+    bool operator==(const NnueTableAllocator&) const = default;
 };
-using NnueWeights = std::vector<int16_t, NnueCacheLineAllocator<int16_t>>;
+using NnueWeights = std::vector<int16_t, NnueTableAllocator<int16_t>>;
 
 struct NnueNetwork {
     NnueLayout layout;

@@ -25,23 +25,23 @@ void rebuildFromCache(const NnueNetwork* network, NnueAccumulatorCache* cache, c
         std::memset(entry->pieces, 0, sizeof entry->pieces);
         entry->filled = true;
     }
+    // A board, and so the entry, holds a piece a square at most.
+    const int16_t* subs[NNUE_SQUARES];
+    const int16_t* adds[NNUE_SQUARES];
+    int subCount = 0, addCount = 0;
     for (int colour = WHITE; colour <= BLACK; colour++) {
         for (int type = PAWN; type <= KING; type++) {
             const int piece = makePiece(type, colour);
             const Bitboard now = board->pieces[type] & board->colours[colour];
             Bitboard& cached = entry->pieces[colour][type];
-            for (Bitboard gone = cached & ~now; gone;) {
-                const int sq = poplsb(&gone);
-                nnueUpdateRow<false>(entry->values, nnueFeatureRow(network, view, perspective, piece, sq), hidden);
-            }
-            for (Bitboard added = now & ~cached; added;) {
-                const int sq = poplsb(&added);
-                nnueUpdateRow<true>(entry->values, nnueFeatureRow(network, view, perspective, piece, sq), hidden);
-            }
+            for (Bitboard gone = cached & ~now; gone;)
+                subs[subCount++] = nnueFeatureRow(network, view, perspective, piece, poplsb(&gone));
+            for (Bitboard added = now & ~cached; added;)
+                adds[addCount++] = nnueFeatureRow(network, view, perspective, piece, poplsb(&added));
             cached = now;
         }
     }
-    std::memcpy(values, entry->values, sizeof(int16_t) * size_t(hidden));
+    nnueApplyRowsInPlace(entry->values, values, subs, subCount, adds, addCount, hidden);
 }
 
 // Whether changes move perspective's king into another view.

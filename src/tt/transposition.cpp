@@ -9,11 +9,8 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "platform/library.h"
+#include "platform/memory.h"
 #include "tt/transposition.h"
 
 TTable Table;
@@ -31,12 +28,7 @@ constexpr uint8_t BOUND_BITS = 3;
 // before its first page is faulted in and costs nothing until then.
 static void* allocateZeroed(size_t bytes) {
     void* block = std::calloc(1, bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(HUGE_PAGE - 1);
-    if (block && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+    adviseHugePages(block, bytes);
     return block;
 }
 

@@ -40,10 +40,11 @@ static void printUsage(FILE* out) {
                  "Usage: tessaryn [command]\n"
                  "  (no command)                   speak UCI on standard input and output: load\n"
                  "                                 the engine into a chess GUI\n"
-                 "  bench [depth threads hashMB nnue|classical]\n"
+                 "  bench [depth threads hashMB nnue|classical [networkFile]]\n"
                  "                                 fixed-depth search of the benchmark positions\n"
-                 "                                 (defaults 13 1 16, the UseNNUE default); the\n"
-                 "                                 last line is the total \"N nodes M nps\"\n"
+                 "                                 (defaults 13 1 16, the UseNNUE default, the\n"
+                 "                                 built-in network); the last line is the total\n"
+                 "                                 \"N nodes M nps\"\n"
                  "  evalbook FILE [depth threads hashMB]\n"
                  "                                 search every FEN line of FILE (defaults 12 1 2)\n"
                  "  --version                      the engine's name and version\n"
@@ -80,6 +81,13 @@ void runBenchmark(int argc, char** argv) {
         else if (strEquals(argv[5], "classical")) USE_NNUE = 0;
         else {
             std::printf("info string unknown evaluation '%s', expected nnue or classical\n", argv[5]);
+            std::exit(1);
+        }
+    }
+    // A network file, as EvalFile would load it: for speed measurements of other layouts.
+    if (argc > 6) {
+        if (const char* error = nnueLoadFile(argv[6])) {
+            std::printf("info string network %s not loaded (%s)\n", argv[6], error);
             std::exit(1);
         }
     }

@@ -152,24 +152,28 @@ TEST_F(NnueTest, IncrementalAccumulatorMatchesRefreshAlongRandomGames) {
     int special[std::size(games)] = {};
     uint64_t seed = 11;
     for (const LayoutCase& layout : layouts) {
-        for (bool squared : {false, true}) {
-            SCOPED_TRACE(::testing::Message()
-                         << layout.kingBuckets << " king buckets, mirrored " << layout.mirrored << ", "
-                         << layout.outputBuckets << " output buckets, squared " << squared);
-            // 48 hidden values: an AVX-512 build's full-width loop and its half-width last 16.
-            useNetwork(randomNetworkBytes(layout, 48, squared, seed));
-            WalkCounts total;
-            for (size_t i = 0; i < std::size(games); i++) {
-                const WalkCounts counts = randomWalk(pool.get(), games[i].fen, games[i].chess960, seed++);
-                if (HasFatalFailure()) return;
-                special[i] += counts.special;
-                total.kingMoves += counts.kingMoves;
-                total.viewChanges += counts.viewChanges;
-            }
-            EXPECT_GT(total.kingMoves, 1000);
-            // Every layout but the single unmirrored bucket has king moves that change the view.
-            if (layout.kingBuckets > 1 || layout.mirrored) {
-                EXPECT_GT(total.viewChanges, 100);
+        // 48 hidden values: an AVX-512 build's full-width loop and its
+        // half-width last 16; 400: also the cache rebuild's tiles of eight
+        // vectors and the single vectors after them, at either width.
+        for (int hidden : {48, 400}) {
+            for (bool squared : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << layout.kingBuckets << " king buckets, mirrored " << layout.mirrored
+                                                  << ", " << layout.outputBuckets << " output buckets, " << hidden
+                                                  << " hidden, squared " << squared);
+                useNetwork(randomNetworkBytes(layout, hidden, squared, seed));
+                WalkCounts total;
+                for (size_t i = 0; i < std::size(games); i++) {
+                    const WalkCounts counts = randomWalk(pool.get(), games[i].fen, games[i].chess960, seed++);
+                    if (HasFatalFailure()) return;
+                    special[i] += counts.special;
+                    total.kingMoves += counts.kingMoves;
+                    total.viewChanges += counts.viewChanges;
+                }
+                EXPECT_GT(total.kingMoves, 1000);
+                // Every layout but the single unmirrored bucket has king moves that change the view.
+                if (layout.kingBuckets > 1 || layout.mirrored) {
+                    EXPECT_GT(total.viewChanges, 100);
+                }
             }
         }
     }
