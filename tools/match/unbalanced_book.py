@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes an opening book of unbalanced positions: openings in which one side
-stands clearly better, so that most game pairs end in a win for each side
-and a difference between two engines shows in fewer games than from level
-openings, where most pairs are two draws.
+stands clearly better, so that fewer game pairs end in two draws than from
+level openings at clocks where those are mostly drawn (whether a match then
+decides sooner is measured, not assumed: tools/match/README.md).
 
   tools/match/unbalanced_book.py --engine build/tessaryn-pext --out $DATA/books/unbalanced.epd \\
       --positions 6000 --workers 4 --seed 1
